@@ -1,0 +1,62 @@
+// Cards, card sets and the constant tables of the 32-card deck.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <string>
+
+namespace mirtal {
+
+// Bit i stands for card index i; each suit is one byte.
+using CardSet = uint32_t;
+
+constexpr uint8_t kNoCard = 255;  // empty per-seat trick slot
+constexpr int kNumCards = 32;
+constexpr int kNumSeats = 4;
+
+// Rank positions in plain-suit strength order, weakest first.
+enum Rank : uint8_t { kSeven, kEight, kNine, kJack, kQueen, kKing, kTen, kAce };
+
+constexpr int suit_of(int card) { return card >> 3; }
+constexpr int rank_of(int card) { return card & 7; }
+constexpr int make_card(int suit, int rank) { return suit * 8 + rank; }
+constexpr CardSet card_bit(int card) { return CardSet{1} << card; }
+constexpr int suit_shift(int suit) { return suit * 8; }
+constexpr CardSet suit_mask(int suit) { return CardSet{0xFF} << suit_shift(suit); }
+constexpr unsigned suit_byte(CardSet set, int suit) { return (set >> suit_shift(suit)) & 0xFF; }
+constexpr int card_count(CardSet set) { return std::popcount(set); }
+constexpr int lowest_card(CardSet set) { return std::countr_zero(set); }
+constexpr int highest_card(CardSet set) { return 31 - std::countl_zero(set); }
+constexpr bool contains(CardSet set, int card) { return (set >> card) & 1; }
+
+constexpr int partner_of(int seat) { return seat ^ 2; }
+constexpr int team_of(int seat) { return seat & 1; }
+constexpr int next_seat(int seat) { return (seat + 1) & 3; }
+
+// Trump order J > 9 > A > 10 > K > Q > 8 > 7.
+inline constexpr uint8_t kTrumpStrength[8] = {0, 1, 6, 7, 2, 3, 4, 5};
+// Rank-position byte of the trumps that beat a trump of each rank position.
+inline constexpr uint8_t kHigherTrumps[8] = {0xFE, 0xFC, 0x08, 0x00, 0xEC, 0xCC, 0x8C, 0x0C};
+inline constexpr uint8_t kPlainPoints[8] = {0, 0, 0, 2, 3, 4, 10, 11};
+inline constexpr uint8_t kTrumpPoints[8] = {0, 0, 14, 20, 3, 4, 10, 11};
+inline constexpr char kSuitLetters[] = "SHDC";
+inline constexpr char kSeatLetters[] = "NESW";
+
+constexpr int card_points(int card, int trump) {
+  return suit_of(card) == trump ? kTrumpPoints[rank_of(card)] : kPlainPoints[rank_of(card)];
+}
+
+// Cards of `hand` in the trump suit that beat a trump of rank position `rank`.
+constexpr CardSet over_trumps(CardSet hand, int trump, int rank) {
+  return hand & (CardSet{kHigherTrumps[rank]} << suit_shift(trump));
+}
+
+// Card names such as "7S", "10H", "AC"; defined for indices 0..31.
+std::string card_name(int card);
+// Card names of a set in increasing index order, separated by one space.
+std::string hand_listing(CardSet set);
+// Bid names in phase 0 ("Pass", "80S", "CapotH", "Coinche", "?43"), card names otherwise.
+// A nonzero phase needs a card index 0..31.
+std::string action_name(int action, int phase);
+
+}  // namespace mirtal

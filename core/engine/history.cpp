@@ -1,0 +1,37 @@
+#include "engine/history.h"
+
+#include "engine/bidding.h"
+#include "engine/play.h"
+
+namespace mirtal {
+
+void DealHistory::clear() {
+  bids.clear();
+  plays.clear();
+  for (CardSet& set : played_by_seat) set = 0;
+}
+
+uint64_t legal_action_set(const GameState& state) {
+  switch (state.phase) {
+    case kBidding: return legal_bids(state);
+    case kPlaying: return legal_plays(state);
+    default: return 0;
+  }
+}
+
+bool is_legal_action(const GameState& state, int action) {
+  return action >= 0 && action < 64 && ((legal_action_set(state) >> action) & 1);
+}
+
+void step_recorded(GameState& state, DealHistory& history, int action) {
+  const int seat = state.current_player;
+  if (state.phase == kBidding) {
+    history.bids.push_back(BidRecord{static_cast<uint8_t>(seat), static_cast<uint8_t>(action)});
+  } else {
+    history.plays.push_back(static_cast<uint8_t>(action));
+    history.played_by_seat[seat] |= card_bit(action);
+  }
+  apply_action(state, action);
+}
+
+}  // namespace mirtal

@@ -1,0 +1,31 @@
+// The deal history kept beside the state: auction and play in order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/game.h"
+
+namespace mirtal {
+
+struct BidRecord {
+  uint8_t seat;
+  uint8_t action;
+};
+
+struct DealHistory {
+  std::vector<BidRecord> bids;
+  std::vector<uint8_t> plays;  // card indices in playing order
+  CardSet played_by_seat[4] = {};
+
+  void clear();
+};
+
+// Legal actions of the current phase as a 64-bit set (cards in the play, none when Done).
+uint64_t legal_action_set(const GameState& state);
+bool is_legal_action(const GameState& state, int action);
+
+// Records the action in the history, then applies it to the state.
+void step_recorded(GameState& state, DealHistory& history, int action);
+
+}  // namespace mirtal

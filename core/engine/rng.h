@@ -1,0 +1,61 @@
+// The environment's random generator: xoshiro256** with unbiased bounded draws.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "engine/card.h"
+
+namespace mirtal {
+
+class Rng {
+ public:
+  // Seeds from 32 bytes; an all-zero seed (the one stuck state) is remapped.
+  explicit Rng(const uint8_t seed[32]);
+
+  uint64_t next() {
+    const uint64_t result = std::rotl(s_[1] * 5, 7) * 9;
+    const uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = std::rotl(s_[3], 45);
+    return result;
+  }
+
+  uint32_t next_u32() { return static_cast<uint32_t>(next() >> 32); }
+
+  // Uniform in [0, bound), bound > 0 (Lemire's multiply-and-reject).
+  uint32_t below(uint32_t bound) {
+    uint64_t m = uint64_t{next_u32()} * bound;
+    if (static_cast<uint32_t>(m) < bound) {
+      const uint32_t threshold = -bound % bound;
+      while (static_cast<uint32_t>(m) < threshold) m = uint64_t{next_u32()} * bound;
+    }
+    return static_cast<uint32_t>(m >> 32);
+  }
+
+  // Uniform in [0, 1) with 24 random bits.
+  float uniform_float() { return static_cast<float>(next() >> 40) * 0x1.0p-24f; }
+
+ private:
+  uint64_t s_[4];
+};
+
+// The set bit of rank `index` (0 = lowest) of a 64-bit set.
+inline int nth_set_bit(uint64_t set, unsigned index) {
+  for (; index; --index) set &= set - 1;
+  return std::countr_zero(set);
+}
+
+// A uniformly chosen member of a non-empty set, by ascending rank.
+inline int random_member(Rng& rng, uint64_t set) {
+  return nth_set_bit(set, rng.below(static_cast<uint32_t>(std::popcount(set))));
+}
+
+// The 32 cards shuffled (Fisher-Yates from the top), eight per seat.
+void shuffle_deck(Rng& rng, CardSet hands[4]);
+
+}  // namespace mirtal
