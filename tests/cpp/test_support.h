@@ -1,0 +1,60 @@
+// Shared fixtures: seeded generators, positions from text, and the random-deal driver.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/bidding.h"
+#include "engine/cfn.h"
+#include "engine/game.h"
+#include "engine/history.h"
+#include "engine/play.h"
+#include "engine/rng.h"
+#include "search/rollout.h"
+
+namespace mirtal::test {
+
+inline Rng seeded_rng(uint64_t seed) {
+  uint8_t bytes[32] = {};
+  std::memcpy(bytes, &seed, sizeof seed);
+  bytes[31] = 0x5A;
+  return Rng(bytes);
+}
+
+// A position written in the notation; fails the test when the line does not read.
+inline GameState cfn_position(std::string_view line) {
+  CfnReading reading = from_cfn(line);
+  EXPECT_EQ(reading.error, "") << line;
+  return reading.state;
+}
+
+// Card from notation letters, e.g. "Th" for the ten of hearts.
+inline int card_of(std::string_view text) {
+  constexpr std::string_view kRanks = "789JQKTA", kSuits = "shdc";
+  return make_card(static_cast<int>(kSuits.find(text[1])), static_cast<int>(kRanks.find(text[0])));
+}
+
+// Cards from space-separated notation letters: "As Th 7c".
+inline CardSet cards_of(std::string_view text) {
+  CardSet set = 0;
+  for (size_t i = 0; i + 1 < text.size(); i += 3) set |= card_bit(card_of(text.substr(i, 2)));
+  return set;
+}
+
+// A random deal bid at random until a contract is reached, then `cards` random cards played.
+// Deals that all seats pass are redealt.
+inline GameState random_position(Rng& rng, int cards) {
+  for (;;) {
+    GameState state = random_deal(rng);
+    while (state.phase == kBidding) apply_bid(state, random_member(rng, legal_bids(state)));
+    if (state.phase != kPlaying) continue;
+    for (int i = 0; i < cards && state.phase == kPlaying; ++i)
+      play_card(state, random_member(rng, legal_plays(state)));
+    return state;
+  }
+}
+
+}  // namespace mirtal::test
