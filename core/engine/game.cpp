@@ -49,43 +49,68 @@ namespace {
 
 bool is_card_byte(uint8_t byte) { return byte < kNumCards || byte == kNoCard; }
 
+std::string field(const char* name, int value) { return std::string(name) + " " + std::to_string(value); }
+
 // The current trick holds cards exactly for the trick_count seats from the leader on.
-bool trick_is_consistent(const GameState& s) {
+std::string trick_fault(const GameState& s) {
   for (int i = 0; i < 4; ++i) {
-    const uint8_t card = s.trick[(s.trick_leader + i) & 3];
-    if (!is_card_byte(card) || (card == kNoCard) != (i >= s.trick_count)) return false;
+    const int seat = (s.trick_leader + i) & 3;
+    const uint8_t card = s.trick[seat];
+    if (!is_card_byte(card) || (card == kNoCard) != (i >= s.trick_count))
+      return field("trick card", card) + " for seat " + std::to_string(seat);
   }
-  return true;
+  return {};
 }
 
-bool history_is_consistent(const GameState& s) {
+std::string history_fault(const GameState& s) {
   const int completed = s.completed_tricks();
   for (int k = 0; k < 8; ++k)
     for (uint8_t card : s.trick_history[k])
-      if (k < completed ? card >= kNumCards : card != kNoCard) return false;
-  return true;
+      if (k < completed ? card >= kNumCards : card != kNoCard)
+        return field("trick history card", card) + " in trick " + std::to_string(k);
+  return {};
 }
 
 }  // namespace
 
-bool state_is_sound(const GameState& s) {
-  const Contract& c = s.contract;
-  if (s.phase > kDone || s.trick_leader > 3 || s.current_player > 3 || s.dealer > 3 ||
-      s.bid_player > 3 || s.bid_suit > 3 || s.bid_coinche > 2 || s.trick_count > 4)
-    return false;
-  if (c.trump > 3 || c.team > 1 || c.coinche > 2) return false;
-  if (s.tricks_won[0] > 8 || s.tricks_won[1] > 8 || s.completed_tricks() > 8) return false;
-  for (int t = 0; t < 2; ++t)
-    if (s.belote[t] > 2 || s.belote_player[t] > 3) return false;
-  for (uint8_t v : s.voids)
-    if (v > 0xF) return false;
-  if (!trick_is_consistent(s) || !history_is_consistent(s)) return false;
+std::string state_fault(const GameState& s) {
+  const struct {
+    const char* name;
+    uint8_t value, max;
+  } ranges[] = {{"phase", s.phase, kDone},
+                {"trick_leader", s.trick_leader, 3},
+                {"trick_count", s.trick_count, 4},
+                {"current_player", s.current_player, 3},
+                {"dealer", s.dealer, 3},
+                {"bid_player", s.bid_player, 3},
+                {"bid_suit", s.bid_suit, 3},
+                {"bid_coinche", s.bid_coinche, 2},
+                {"contract trump", s.contract.trump, 3},
+                {"contract team", s.contract.team, 1},
+                {"contract coinche", s.contract.coinche, 2},
+                {"tricks_won", s.tricks_won[0], 8},
+                {"tricks_won", s.tricks_won[1], 8},
+                {"belote", s.belote[0], 2},
+                {"belote", s.belote[1], 2},
+                {"belote_player", s.belote_player[0], 3},
+                {"belote_player", s.belote_player[1], 3},
+                {"voids", s.voids[0], 0xF},
+                {"voids", s.voids[1], 0xF},
+                {"voids", s.voids[2], 0xF},
+                {"voids", s.voids[3], 0xF}};
+  for (const auto& range : ranges)
+    if (range.value > range.max) return field(range.name, range.value);
+  if (s.completed_tricks() > 8) return field("total tricks_won", s.completed_tricks());
+  if (std::string fault = trick_fault(s); !fault.empty()) return fault;
+  if (std::string fault = history_fault(s); !fault.empty()) return fault;
   if (s.phase == kPlaying) {
     // A card played from here must neither complete a ninth trick nor join a full one.
-    if (s.trick_count == 4 || s.completed_tricks() == 8) return false;
-    if (s.current_player != ((s.trick_leader + s.trick_count) & 3)) return false;
+    if (s.trick_count == 4) return field("trick_count in play", s.trick_count);
+    if (s.completed_tricks() == 8) return field("total tricks_won in play", 8);
+    if (s.current_player != ((s.trick_leader + s.trick_count) & 3))
+      return field("current_player", s.current_player) + " out of turn";
   }
-  return true;
+  return {};
 }
 
 }  // namespace mirtal

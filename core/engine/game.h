@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/card.h"
 
@@ -87,9 +88,9 @@ void set_phase_playing(GameState& state);
 // Applies a legal action of the current phase (Bidding or Playing).
 void apply_action(GameState& state, int action);
 
-// True when every field lies in the ranges the engine reads safely and the trick,
-// trick history and seat to act agree as play leaves them. Any record produced by
-// the engine and the analysis set-ups passes.
-bool state_is_sound(const GameState& state);
+// Empty when every field lies in the ranges the engine reads safely and the trick,
+// trick history and seat to act agree as play leaves them (any record produced by the
+// engine and the analysis set-ups passes); otherwise names the first offending field.
+std::string state_fault(const GameState& state);
 
 }  // namespace mirtal

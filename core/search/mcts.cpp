@@ -1,0 +1,128 @@
+#include "search/mcts.h"
+
+#include <cmath>
+
+#include "engine/play.h"
+#include "engine/scoring.h"
+#include "search/heuristic_play.h"
+
+namespace mirtal {
+
+namespace {
+
+constexpr float kRewardScale = 0.0005f;
+
+// Appends a node for `state`, with one unexpanded edge per legal card unless the deal is
+// over; returns its index.
+uint32_t add_node(MctsTree& tree, const GameState& state) {
+  MctsNode node{};
+  node.first_edge = static_cast<uint32_t>(tree.edges.size());
+  node.seat = state.current_player;
+  node.terminal = state.phase == kDone;
+  if (!node.terminal) {
+    const CardSet legal = legal_plays(state);
+    node.edge_count = static_cast<uint8_t>(card_count(legal));
+    for (CardSet rest = legal; rest; rest &= rest - 1)
+      tree.edges.push_back(MctsEdge{kNoChild, static_cast<uint8_t>(lowest_card(rest))});
+  }
+  tree.nodes.push_back(node);
+  return static_cast<uint32_t>(tree.nodes.size() - 1);
+}
+
+// Index among the node's edges: the first edge not yet tried, else the greatest upper
+// confidence score for the node's team, the first one on equal scores.
+int select_edge(const MctsTree& tree, const MctsNode& node, float c) {
+  const MctsEdge* edges = &tree.edges[node.first_edge];
+  for (int i = 0; i < node.edge_count; ++i)
+    if (edges[i].child == kNoChild || tree.nodes[edges[i].child].visits == 0) return i;
+
+  const bool ew = team_of(node.seat) == 1;
+  const float ln_n = std::log(static_cast<float>(node.visits));
+  float best_score = -INFINITY;
+  int best = 0;
+  for (int i = 0; i < node.edge_count; ++i) {
+    const MctsNode& child = tree.nodes[edges[i].child];
+    const float n = static_cast<float>(child.visits);
+    const float reward = ew ? child.reward_ew : child.reward_ns;
+    const float score = std::sqrt(ln_n / n) * c + reward / n;
+    if (score > best_score) {
+      best_score = score;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// One simulation: selection down to a new node, heuristic play-out, back-up of both rewards.
+void simulate(MctsTree& tree, const GameState& state, float c) {
+  GameState copy = state;
+  tree.path.clear();
+  tree.path.push_back(0);
+  uint32_t current = 0;
+  while (!tree.nodes[current].terminal && tree.nodes[current].edge_count) {
+    const uint32_t edge = tree.nodes[current].first_edge + select_edge(tree, tree.nodes[current], c);
+    play_card(copy, tree.edges[edge].action);
+    const uint32_t child = tree.edges[edge].child;
+    if (child == kNoChild) {
+      const uint32_t added = add_node(tree, copy);
+      tree.edges[edge].child = added;
+      tree.path.push_back(added);
+      break;
+    }
+    current = child;
+    tree.path.push_back(child);
+  }
+
+  while (copy.phase == kPlaying) play_card(copy, heuristic_play(copy));
+  const auto score = deal_score(copy);
+  const float reward_ns = kRewardScale * static_cast<float>(score[0]);
+  const float reward_ew = kRewardScale * static_cast<float>(score[1]);
+  for (const uint32_t index : tree.path) {
+    MctsNode& node = tree.nodes[index];
+    ++node.visits;
+    node.reward_ns += reward_ns;
+    node.reward_ew += reward_ew;
+  }
+}
+
+}  // namespace
+
+MctsTree mcts_tree_new() {
+  MctsTree tree;
+  tree.nodes.reserve(2048);
+  tree.edges.reserve(16384);
+  tree.path.reserve(64);
+  return tree;
+}
+
+MctsResult mcts_search(MctsTree& tree, const GameState& state, const MctsParams& params) {
+  tree.nodes.clear();
+  tree.edges.clear();
+  tree.path.clear();
+  add_node(tree, state);
+  for (uint32_t i = 0; i < params.iterations; ++i) simulate(tree, state, params.c);
+
+  const MctsNode& root = tree.nodes[0];
+  MctsResult result{};
+  result.edge_count = root.edge_count;
+  result.root_visits = root.visits;
+  result.best_action = tree.edges[root.first_edge].action;
+  uint32_t most = 0;
+  for (int i = 0; i < root.edge_count; ++i) {
+    const MctsEdge& edge = tree.edges[root.first_edge + i];
+    const uint32_t visits = edge.child == kNoChild ? 0 : tree.nodes[edge.child].visits;
+    result.edges[i] = MctsRootEdge{edge.action, visits};
+    if (visits > most) {
+      most = visits;
+      result.best_action = edge.action;
+    }
+  }
+  return result;
+}
+
+int oracle_mcts_action(MctsTree& tree, const GameState& state, uint32_t time_ms) {
+  const MctsParams params{time_ms * kOracleSimulationsPerMs, kOracleExploration};
+  return mcts_search(tree, state, params).best_action;
+}
+
+}  // namespace mirtal

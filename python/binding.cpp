@@ -1,0 +1,173 @@
+#include "binding.h"
+
+#include <bit>
+#include <cstring>
+
+namespace mirtal::py {
+
+PyObject* internal_error = nullptr;
+
+namespace {
+PyObject* zero = nullptr;
+PyObject* one = nullptr;
+}  // namespace
+
+bool init_binding() {
+  if (internal_error) return true;
+  zero = PyFloat_FromDouble(0.0);
+  one = PyFloat_FromDouble(1.0);
+  internal_error = PyErr_NewExceptionWithDoc(
+      "_mirtal._InternalError", "A broken invariant of the engine.", PyExc_BaseException, nullptr);
+  return zero && one && internal_error;
+}
+
+PyObject* raise_internal(const std::string& message) {
+  PyErr_SetString(internal_error, message.c_str());
+  return nullptr;
+}
+
+PyObject* raise_value(const std::string& message) {
+  PyErr_SetString(PyExc_ValueError, message.c_str());
+  return nullptr;
+}
+
+PyObject* raise_runtime(const std::string& message) {
+  PyErr_SetString(PyExc_RuntimeError, message.c_str());
+  return nullptr;
+}
+
+bool bind_arguments(const char* function, const char* const* names, int count,
+                    PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** bound) {
+  if (nargs > count) {
+    PyErr_Format(PyExc_TypeError, "%s() takes exactly %d positional argument%s (%zd given)",
+                 function, count, count == 1 ? "" : "s", nargs);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) bound[i] = i < nargs ? args[i] : nullptr;
+  const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  for (Py_ssize_t k = 0; k < nkw; ++k) {
+    PyObject* key = PyTuple_GET_ITEM(kwnames, k);
+    int slot = -1;
+    for (int i = 0; i < count && slot < 0; ++i)
+      if (PyUnicode_CompareWithASCIIString(key, names[i]) == 0) slot = i;
+    if (slot < 0) {
+      PyErr_Format(PyExc_TypeError, "'%U' is an invalid keyword argument for %s()", key, function);
+      return false;
+    }
+    if (bound[slot]) {
+      PyErr_Format(PyExc_TypeError, "argument for %s() given by name ('%s') and position (%d)",
+                   function, names[slot], slot + 1);
+      return false;
+    }
+    bound[slot] = args[nargs + k];
+  }
+  for (int i = 0; i < count; ++i)
+    if (!bound[i]) {
+      PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s' (pos %d)", function,
+                   names[i], i + 1);
+      return false;
+    }
+  return true;
+}
+
+bool to_unsigned(PyObject* object, const char* name, uint64_t max, uint64_t& value) {
+  if (!PyIndex_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "argument '%s': '%.200s' object cannot be interpreted as an integer",
+                 name, Py_TYPE(object)->tp_name);
+    return false;
+  }
+  Ref index(PyNumber_Index(object));
+  if (!index) return false;
+  int overflow = 0;
+  const long long wide = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+  if (wide == -1 && PyErr_Occurred()) return false;
+  if (overflow || wide < 0 || static_cast<uint64_t>(wide) > max) {
+    PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
+    return false;
+  }
+  value = static_cast<uint64_t>(wide);
+  return true;
+}
+
+Ref sequence_items(PyObject* object, const char* name) {
+  if (PyUnicode_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "argument '%s': can't extract a sequence of integers from 'str'",
+                 name);
+    return Ref();
+  }
+  if (!PySequence_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "argument '%s' must be a sequence, not %.200s", name,
+                 Py_TYPE(object)->tp_name);
+    return Ref();
+  }
+  return Ref(PySequence_Tuple(object));
+}
+
+namespace {
+
+// Unsigned bytes laid out contiguously (bytes, bytearray, uint8 arrays): copied directly.
+bool read_byte_buffer(PyObject* object, std::vector<uint8_t>& bytes, bool& done) {
+  done = false;
+  if (!PyObject_CheckBuffer(object)) return true;
+  Py_buffer view;
+  if (PyObject_GetBuffer(object, &view, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) < 0) {
+    PyErr_Clear();
+    return true;
+  }
+  const bool unsigned_bytes = view.itemsize == 1 && view.ndim == 1 &&
+                              (!view.format || std::strcmp(view.format, "B") == 0);
+  if (unsigned_bytes) {
+    const auto* data = static_cast<const uint8_t*>(view.buf);
+    bytes.assign(data, data + view.len);
+    done = true;
+  }
+  PyBuffer_Release(&view);
+  return true;
+}
+
+}  // namespace
+
+bool to_byte_list(PyObject* object, const char* name, std::vector<uint8_t>& bytes) {
+  bool done = false;
+  if (!PyUnicode_Check(object) && !read_byte_buffer(object, bytes, done)) return false;
+  if (done) return true;
+  Ref items = sequence_items(object, name);
+  if (!items) return false;
+  bytes.resize(static_cast<size_t>(PyTuple_GET_SIZE(items.get())));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (!to_uint(PyTuple_GET_ITEM(items.get(), i), name, bytes[i])) return false;
+  return true;
+}
+
+PyObject* int_list_of_set(uint64_t set) {
+  PyObject* list = PyList_New(std::popcount(set));
+  if (!list) return nullptr;
+  for (Py_ssize_t i = 0; set; set &= set - 1, ++i) {
+    PyObject* item = PyLong_FromLong(std::countr_zero(set));
+    if (!item) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, i, item);
+  }
+  return list;
+}
+
+PyObject* float_list(const float* values, size_t count) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
+  if (!list) return nullptr;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t bits = std::bit_cast<uint32_t>(values[i]);
+    PyObject* item = bits == 0                                  ? Py_NewRef(zero)
+                     : bits == std::bit_cast<uint32_t>(1.0f) ? Py_NewRef(one)
+                                                               : PyFloat_FromDouble(values[i]);
+    if (!item) {
+      Py_DECREF(list);
+      return nullptr;
+    }
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+  }
+  return list;
+}
+
+}  // namespace mirtal::py

@@ -1,0 +1,87 @@
+// The conversion layer between Python objects and the engine: owned references,
+// argument binding with the interpreter's wording, integer and sequence conversions
+// with their exact errors, result builders and the module's exception types.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mirtal::py {
+
+// An owned (strong) reference, released on scope exit.
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(PyObject* object) : object_(object) {}
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() { Py_XDECREF(object_); }
+  PyObject* get() const { return object_; }
+  PyObject* release() {
+    PyObject* object = object_;
+    object_ = nullptr;
+    return object;
+  }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  PyObject* object_ = nullptr;
+};
+
+// The module's exception for broken invariants, derived from BaseException.
+extern PyObject* internal_error;
+
+// Creates the exception type and the shared objects, once per process.
+bool init_binding();
+
+PyObject* raise_internal(const std::string& message);
+PyObject* raise_value(const std::string& message);
+PyObject* raise_runtime(const std::string& message);
+
+// Binds the fast-call arguments of `function` to its `count` parameters (all required).
+// On failure raises TypeError worded as the interpreter words it and returns false.
+bool bind_arguments(const char* function, const char* const* names, int count,
+                    PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** bound);
+
+// Reads an integer argument no larger than `max`: TypeError for a non-integer,
+// OverflowError "out of range integral type conversion attempted" outside 0..max.
+bool to_unsigned(PyObject* object, const char* name, uint64_t max, uint64_t& value);
+
+template <class T>
+bool to_uint(PyObject* object, const char* name, T& value) {
+  uint64_t wide;
+  if (!to_unsigned(object, name, static_cast<T>(~T{0}), wide)) return false;
+  value = static_cast<T>(wide);
+  return true;
+}
+
+// Reads a sequence of 8-bit integers (a str is refused).
+bool to_byte_list(PyObject* object, const char* name, std::vector<uint8_t>& bytes);
+
+// A tuple snapshot of a sequence argument (a str is refused): converting an item may
+// run Python code that changes the sequence itself.
+Ref sequence_items(PyObject* object, const char* name);
+
+PyObject* int_list_of_set(uint64_t set);
+// Python floats; zeros and ones share one object each, as most observation entries are.
+PyObject* float_list(const float* values, size_t count);
+inline PyObject* float_list(const std::array<float, 2>& pair) { return float_list(pair.data(), 2); }
+
+// Runs `body`, turning C++ allocation failures into MemoryError.
+template <class Body>
+PyObject* guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    return raise_internal(e.what());
+  }
+}
+
+}  // namespace mirtal::py

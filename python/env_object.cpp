@@ -1,0 +1,57 @@
+#include "env_object.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace mirtal::py {
+
+bool seeded_rng(Rng& rng) {
+  uint8_t seed[32];
+  size_t filled = 0;
+  while (filled < sizeof seed) {
+    const ssize_t got = getrandom(seed + filled, sizeof seed - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raise_internal(std::string("seeding from the system's entropy failed: ") +
+                     std::strerror(errno));
+      return false;
+    }
+    filled += static_cast<size_t>(got);
+  }
+  rng = Rng(seed);
+  return true;
+}
+
+PyObject* new_env(const GameState& state) {
+  uint8_t zero[32] = {};
+  Rng rng(zero);
+  if (!seeded_rng(rng)) return nullptr;
+  PyObject* self = env_type.tp_alloc(&env_type, 0);
+  if (!self) return nullptr;
+  auto* env = reinterpret_cast<EnvObject*>(self);
+  new (&env->core) EnvCore(state, rng);
+  env->holds = 0;
+  return self;
+}
+
+Hold::Hold(PyObject* self, Access access) : env_(reinterpret_cast<EnvObject*>(self)) {
+  const bool free = access == Access::kShared ? env_->holds >= 0 : env_->holds == 0;
+  if (!free) {
+    raise_runtime(access == Access::kShared
+                      ? "Env is already borrowed exclusively by a running call"
+                      : "Env is already borrowed by a running call");
+    env_ = nullptr;
+    return;
+  }
+  env_->holds = access == Access::kShared ? env_->holds + 1 : -1;
+}
+
+Hold::~Hold() {
+  if (!env_) return;
+  env_->holds = env_->holds < 0 ? 0 : env_->holds - 1;
+}
+
+}  // namespace mirtal::py

@@ -1,0 +1,51 @@
+// The Env object: one deal, its history, its generator, and the call hold.
+#pragma once
+
+#include "binding.h"
+#include "engine/game.h"
+#include "engine/history.h"
+#include "engine/rng.h"
+
+namespace mirtal::py {
+
+// Everything an Env owns on the C++ side; built in place when the object is created.
+struct EnvCore {
+  GameState state;
+  DealHistory history;
+  Rng rng;
+
+  EnvCore(const GameState& state, const Rng& rng) : state(state), rng(rng) {}
+};
+
+struct EnvObject {
+  PyObject_HEAD
+  EnvCore core;
+  // > 0: calls holding the object shared; -1: one call holding it exclusively.
+  int holds;
+};
+
+extern PyTypeObject env_type;
+
+// A new Env around `state` with a fresh generator (seeded from the system) and empty history.
+PyObject* new_env(const GameState& state);
+// A generator seeded with 32 bytes of system entropy; raises on failure.
+bool seeded_rng(Rng& rng);
+
+enum class Access { kShared, kExclusive };
+
+// Holds an Env for the duration of a call; a conflicting re-entrant call is refused.
+class Hold {
+ public:
+  Hold(PyObject* self, Access access);
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+  bool ok() const { return env_ != nullptr; }
+
+ private:
+  EnvObject* env_;
+};
+
+inline EnvCore& core_of(PyObject* self) { return reinterpret_cast<EnvObject*>(self)->core; }
+
+}  // namespace mirtal::py

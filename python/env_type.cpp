@@ -1,0 +1,97 @@
+// The Env class: construction, destruction, repr and the method table in class order.
+#include <new>
+
+#include "methods.h"
+
+namespace mirtal::py {
+
+namespace {
+
+#define MIRTAL_NOARGS(name, doc) \
+  {#name, reinterpret_cast<PyCFunction>(env_##name), METH_NOARGS, #name "($self, /)\n--\n\n" doc}
+#define MIRTAL_ARGS(name, params, doc)                                            \
+  {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(env_##name)), \
+   METH_FASTCALL | METH_KEYWORDS, #name "($self, /, " params ")\n--\n\n" doc}
+#define MIRTAL_STATIC(name, params, doc)                                          \
+  {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(env_##name)), \
+   METH_FASTCALL | METH_KEYWORDS | METH_STATIC, #name "(" params ")\n--\n\n" doc}
+
+PyMethodDef env_methods[] = {
+    MIRTAL_NOARGS(reset, "Reset the environment with a new random deal."),
+    MIRTAL_ARGS(step, "action", "Take an action. Returns (observation, reward, done, legal_actions)."),
+    MIRTAL_NOARGS(current_player, "Get current player index (0-3)."),
+    MIRTAL_NOARGS(phase, "Get current phase: 0=Bidding, 1=Playing, 2=Done."),
+    MIRTAL_NOARGS(is_terminal, "Is the game over?"),
+    MIRTAL_NOARGS(legal_actions, "Get legal actions as a list of action indices."),
+    MIRTAL_NOARGS(legal_action_mask, "Get legal actions as a binary mask."),
+    MIRTAL_NOARGS(rewards, "Get rewards for both teams [NS, EW]."),
+    MIRTAL_NOARGS(deal_outcome,
+                  "Get binary deal outcome [NS_outcome, EW_outcome].\n"
+                  "1.0/0.0 for win/loss, 0.5/0.5 for void/tie."),
+    MIRTAL_ARGS(rollout, "n", "Run n random rollouts from current state and return average rewards."),
+    MIRTAL_NOARGS(get_state_bytes, "Get a copy of the internal state as bytes (for MCTS)."),
+    MIRTAL_ARGS(set_state_bytes, "bytes", "Restore state from bytes (for MCTS)."),
+    MIRTAL_NOARGS(get_hands, "Get all 4 hands as lists of card indices."),
+    MIRTAL_NOARGS(get_contract, "Get contract info as a dict. Empty if no contract yet."),
+    MIRTAL_NOARGS(get_current_trick, "Get current trick as 4 elements (-1 if seat hasn't played)."),
+    MIRTAL_NOARGS(get_played_cards, "Get list of all played card indices."),
+    MIRTAL_NOARGS(get_points, "Get points per team [NS, EW]."),
+    MIRTAL_NOARGS(get_tricks_won, "Get tricks won per team [NS, EW]."),
+    MIRTAL_NOARGS(get_belote, "Get belote state per team [NS, EW]. 0=none, 1=belote, 2=rebelote."),
+    MIRTAL_NOARGS(get_dealer, "Get dealer seat (0-3)."),
+    MIRTAL_NOARGS(get_trick_lead, "Get trick lead seat (0-3)."),
+    MIRTAL_STATIC(card_name, "card_idx", "Get card name from index (e.g. \"7S\", \"JH\", \"AD\")."),
+    MIRTAL_STATIC(action_name, "action, phase", "Get action name. Phase 0=bidding, 1=playing."),
+    MIRTAL_STATIC(deal_with_hands, "dealer, hands",
+                  "Create env with specific hands. hands: list of 4 lists of card indices."),
+    MIRTAL_ARGS(set_contract, "trump, value, team, coinche",
+                "Set contract manually (for analysis mode). trump: 0-3, value: e.g. "
+                "80/90/.../160/250, team: 0-1, coinche: 0-2."),
+    MIRTAL_NOARGS(set_phase_playing, "Skip bidding phase and go directly to playing."),
+    MIRTAL_NOARGS(get_bid_history, "Get bidding history as list of (player, action) tuples."),
+    MIRTAL_NOARGS(action_random, "Get a random legal action."),
+    MIRTAL_NOARGS(get_observation, "Get observation (415 floats) for current state."),
+    MIRTAL_NOARGS(to_cfn, "Convert game state to CFN (Contrée FEN Notation) string."),
+    MIRTAL_STATIC(from_cfn, "cfn", "Create an Env from a CFN string."),
+    {nullptr, nullptr, 0, nullptr}};
+
+PyObject* env_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+  if (PyTuple_GET_SIZE(args) != 0 || (kwargs && PyDict_GET_SIZE(kwargs) != 0)) {
+    PyErr_SetString(PyExc_TypeError, "Env() takes no arguments");
+    return nullptr;
+  }
+  PyObject* self = new_env(GameState{});
+  if (!self) return nullptr;
+  // The first deal has dealer 0 and draws nothing for it.
+  EnvCore& env = core_of(self);
+  CardSet hands[4];
+  shuffle_deck(env.rng, hands);
+  env.state = deal_from_hands(hands, 0);
+  return self;
+}
+
+void env_dealloc(PyObject* self) {
+  reinterpret_cast<EnvObject*>(self)->core.~EnvCore();
+  Py_TYPE(self)->tp_free(self);
+}
+
+}  // namespace
+
+// The object header needs the interpreter's initialiser; every other slot starts empty.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+PyTypeObject env_type = [] {
+  PyTypeObject type{PyVarObject_HEAD_INIT(nullptr, 0)};
+  type.tp_name = "_mirtal.Env";
+  type.tp_basicsize = sizeof(EnvObject);
+  type.tp_dealloc = env_dealloc;
+  type.tp_repr = env_repr;
+  type.tp_flags = Py_TPFLAGS_DEFAULT;
+  type.tp_doc = "Env()\n--\n\nSingle environment wrapping a Belote Contr\xc3\xa9" "e deal.";
+  type.tp_methods = env_methods;
+  type.tp_new = env_new;
+  return type;
+}();
+#pragma GCC diagnostic pop
+
+}  // namespace mirtal::py

@@ -1,0 +1,141 @@
+// Running a deal: reset, step, legal actions, rewards, observation and random play.
+#include <cmath>
+
+#include "arrays.h"
+#include "engine/bidding.h"
+#include "engine/scoring.h"
+#include "methods.h"
+#include "play_observation.h"
+#include "search/rollout.h"
+
+namespace mirtal::py {
+
+namespace {
+
+PyObject* observation_of(const EnvCore& env) {
+  float values[kPlayObservationSize];
+  encode_play_observation(env.state, env.history, values);
+  return float_list(values, kPlayObservationSize);
+}
+
+PyObject* legal_list(const GameState& state) { return int_list_of_set(legal_action_set(state)); }
+
+}  // namespace
+
+PyObject* env_reset(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kExclusive);
+  if (!hold.ok()) return nullptr;
+  EnvCore& env = core_of(self);
+  env.state = random_deal(env.rng);
+  env.history.clear();
+  Ref observation(observation_of(env));
+  if (!observation) return nullptr;
+  Ref legal(legal_list(env.state));
+  if (!legal) return nullptr;
+  return PyTuple_Pack(2, observation.get(), legal.get());
+}
+
+PyObject* env_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const names[] = {"action"};
+  PyObject* arg;
+  if (!bind_arguments("step", names, 1, args, nargs, kwnames, &arg)) return nullptr;
+  Hold hold(self, Access::kExclusive);
+  if (!hold.ok()) return nullptr;
+  uint8_t action;
+  if (!to_uint(arg, "action", action)) return nullptr;
+  EnvCore& env = core_of(self);
+  if (env.state.phase == kDone) return raise_internal("Cannot step a terminal state");
+  if (!is_legal_action(env.state, action))
+    return raise_value("Illegal action: " + std::to_string(action));
+  return guarded([&]() -> PyObject* {
+    const int team = team_of(env.state.current_player);
+    step_recorded(env.state, env.history, action);
+    const bool done = env.state.phase == kDone;
+    const double reward = done ? deal_score(env.state)[team] : 0.0;
+    Ref observation(observation_of(env));
+    if (!observation) return nullptr;
+    Ref reward_object(PyFloat_FromDouble(reward));
+    if (!reward_object) return nullptr;
+    Ref legal(legal_list(env.state));
+    if (!legal) return nullptr;
+    return PyTuple_Pack(4, observation.get(), reward_object.get(), done ? Py_True : Py_False,
+                        legal.get());
+  });
+}
+
+PyObject* env_current_player(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  return hold.ok() ? PyLong_FromLong(core_of(self).state.current_player) : nullptr;
+}
+
+PyObject* env_phase(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  return hold.ok() ? PyLong_FromLong(core_of(self).state.phase) : nullptr;
+}
+
+PyObject* env_is_terminal(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  return hold.ok() ? PyBool_FromLong(core_of(self).state.phase == kDone) : nullptr;
+}
+
+PyObject* env_legal_actions(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  return hold.ok() ? legal_list(core_of(self).state) : nullptr;
+}
+
+PyObject* env_legal_action_mask(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  if (!hold.ok()) return nullptr;
+  const uint64_t legal = legal_action_set(core_of(self).state);
+  float mask[kNumBidActions];
+  for (int a = 0; a < kNumBidActions; ++a) mask[a] = (legal >> a & 1) ? 1.0f : 0.0f;
+  return float32_array(mask, kNumBidActions);
+}
+
+PyObject* env_rewards(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  return hold.ok() ? float_list(final_rewards(core_of(self).state)) : nullptr;
+}
+
+PyObject* env_deal_outcome(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  return hold.ok() ? float_list(deal_outcome(core_of(self).state)) : nullptr;
+}
+
+PyObject* env_get_observation(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  return hold.ok() ? observation_of(core_of(self)) : nullptr;
+}
+
+PyObject* env_rollout(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
+  static const char* const names[] = {"n"};
+  PyObject* arg;
+  if (!bind_arguments("rollout", names, 1, args, nargs, kwnames, &arg)) return nullptr;
+  Hold hold(self, Access::kExclusive);
+  if (!hold.ok()) return nullptr;
+  uint32_t n;
+  if (!to_uint(arg, "n", n)) return nullptr;
+  EnvCore& env = core_of(self);
+  float sums[2] = {0.0f, 0.0f};
+  for (uint32_t i = 0; i < n; ++i) {
+    GameState copy = env.state;
+    std::array<int16_t, 2> score;
+    if (!random_playout(copy, env.rng, score)) return raise_internal("cannot sample empty range");
+    sums[0] += score[0];
+    sums[1] += score[1];
+  }
+  const float count = static_cast<float>(n);
+  const float averages[2] = {sums[0] / count, sums[1] / count};
+  return float_list(averages, 2);
+}
+
+PyObject* env_action_random(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kExclusive);
+  if (!hold.ok()) return nullptr;
+  EnvCore& env = core_of(self);
+  const uint64_t legal = legal_action_set(env.state);
+  if (!legal) return raise_internal("cannot sample empty range");
+  return PyLong_FromLong(random_member(env.rng, legal));
+}
+
+}  // namespace mirtal::py
