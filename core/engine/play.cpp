@@ -1,5 +1,8 @@
 #include "engine/play.h"
 
+#include <array>
+#include <cstring>
+
 #include "engine/trick.h"
 
 namespace mirtal {
@@ -12,33 +15,39 @@ CardSet legal_plays(const GameState& s) {
   const int trump = s.contract.trump;
   const CardSet trumps = hand & suit_mask(trump);
   const int led = suit_of(s.trick[s.trick_leader]);
-
-  if (led == trump) {
-    if (!trumps) return hand;
-    const CardSet over = over_trumps(hand, trump, highest_trump_in_trick(s, trump).rank);
-    return over ? over : trumps;
-  }
   const CardSet follow = hand & suit_mask(led);
-  if (follow) return follow;
-
-  const TrumpInTrick top = highest_trump_in_trick(s, trump);
-  const bool partner_winning =
-      s.trick_count >= 2 &&
-      current_winner(s.trick, s.trick_leader, s.trick_count, trump) == partner_of(seat);
-  if (partner_winning) {
-    if (hand != trumps || suit_of(s.trick[partner_of(seat)]) != trump) return hand;
-    const CardSet over = over_trumps(hand, trump, top.rank);
-    return over ? over : hand;
-  }
+  // Without trumps, or holding the led suit, there is no obligation beyond following.
+  if (led != trump && follow) return follow;
   if (!trumps) return hand;
-  if (top.found) {
-    const CardSet over = over_trumps(hand, trump, top.rank);
+
+  const CardSet in_trick = trick_cards(s);
+  const unsigned trumps_in_trick = suit_byte(in_trick, trump);
+  const CardSet over = over_trumps(hand, trump, kBestTrumpRank[trumps_in_trick]);
+  if (led == trump) return over ? over : trumps;
+
+  const bool partner_winning =
+      s.trick_count >= 2 && s.trick[partner_of(seat)] == winning_card(in_trick, led, trump);
+  if (partner_winning) {
+    // A seat holding only trumps over-trumps its partner's ruff when it can.
+    if (hand != trumps || !trumps_in_trick) return hand;
     return over ? over : hand;
   }
+  if (trumps_in_trick) return over ? over : hand;
   return trumps;
 }
 
 namespace {
+
+// Card points of every subset of one suit, plain and trump.
+constexpr auto points_of_bytes(const uint8_t (&points)[8]) {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int rank = 0; rank < 8; ++rank)
+      if (byte >> rank & 1) table[byte] = static_cast<uint8_t>(table[byte] + points[rank]);
+  return table;
+}
+constexpr auto kPlainPointsOfByte = points_of_bytes(kPlainPoints);
+constexpr auto kTrumpPointsOfByte = points_of_bytes(kTrumpPoints);
 
 void record_belote(GameState& s, int seat, int card) {
   const int trump = s.contract.trump;
@@ -74,12 +83,14 @@ PlayResult play_card(GameState& s, int card) {
 
   const int trump = s.contract.trump;
   const int k = s.completed_tricks();
+  std::memcpy(s.trick_history[k], s.trick, 4);
+  const CardSet cards = trick_cards(s);
   int points = 0;
-  for (int i = 0; i < 4; ++i) {
-    s.trick_history[k][i] = s.trick[i];
-    points += card_points(s.trick[i], trump);
-  }
-  const int winner = trick_winner(s.trick, s.trick_leader, trump);
+  for (int suit = 0; suit < 4; ++suit)
+    points += (suit == trump ? kTrumpPointsOfByte : kPlainPointsOfByte)[suit_byte(cards, suit)];
+  const int best = winning_card(cards, suit_of(s.trick[s.trick_leader]), trump);
+  int winner = s.trick_leader;
+  while (s.trick[winner] != best) winner = next_seat(winner);
   const int team = team_of(winner);
   s.points[team] = static_cast<uint8_t>(s.points[team] + points);
   ++s.tricks_won[team];

@@ -1,6 +1,7 @@
 // The environment's random generator: xoshiro256** with unbiased bounded draws.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -44,10 +45,27 @@ class Rng {
   uint64_t s_[4];
 };
 
-// The set bit of rank `index` (0 = lowest) of a 64-bit set.
+// kSelectInByte[byte][k]: position of the k-th set bit (0 = lowest) of a byte.
+inline constexpr auto kSelectInByte = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int bit = 0, k = 0; bit < 8; ++bit)
+      if (byte >> bit & 1) table[byte][k++] = static_cast<uint8_t>(bit);
+  return table;
+}();
+
+// The set bit of rank `index` (0 = lowest) of a 64-bit set holding more than `index` bits.
+// Narrowed by halves without branches: the index is random, so a loop would mispredict.
 inline int nth_set_bit(uint64_t set, unsigned index) {
-  for (; index; --index) set &= set - 1;
-  return std::countr_zero(set);
+  int shift = 0;
+  for (int width : {32, 16, 8}) {
+    const uint64_t low_mask = (uint64_t{1} << width) - 1;
+    const unsigned low = static_cast<unsigned>(std::popcount((set >> shift) & low_mask));
+    const bool upper = index >= low;
+    index -= upper ? low : 0;
+    shift += upper ? width : 0;
+  }
+  return shift + kSelectInByte[(set >> shift) & 0xFF][index];
 }
 
 // A uniformly chosen member of a non-empty set, by ascending rank.

@@ -1,11 +1,36 @@
 // Who wins a trick, and the strongest trump lying in the current one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/game.h"
 
 namespace mirtal {
+
+// Rank position of the strongest trump in a suit byte (by trump order); 0 for an empty byte.
+inline constexpr auto kBestTrumpRank = [] {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 1; byte < 256; ++byte)
+    for (int rank = 0; rank < 8; ++rank)
+      if ((byte >> rank & 1) && kTrumpStrength[rank] >= kTrumpStrength[table[byte]]) table[byte] = rank;
+  return table;
+}();
+
+// Cards of the current trick (`trick_count` cards from the leader) as a set.
+inline CardSet trick_cards(const GameState& s) {
+  CardSet set = 0;
+  for (int i = 0; i < s.trick_count; ++i) set |= card_bit(s.trick[(s.trick_leader + i) & 3]);
+  return set;
+}
+
+// The card that wins among `cards`, led in suit `led`: the strongest trump, else the
+// highest card of the led suit.
+inline int winning_card(CardSet cards, int led, int trump) {
+  const unsigned trumps = suit_byte(cards, trump);
+  if (trumps) return make_card(trump, kBestTrumpRank[trumps]);
+  return make_card(led, 7 - std::countl_zero(static_cast<uint8_t>(suit_byte(cards, led))));
+}
 
 // Seat holding the winning card of a complete trick (cards indexed by seat).
 int trick_winner(const uint8_t cards[4], int leader, int trump);
@@ -19,6 +44,9 @@ struct TrumpInTrick {
 };
 
 // Strongest card of `suit` by the trump-strength order among the current trick's cards.
-TrumpInTrick highest_trump_in_trick(const GameState& state, int suit);
+inline TrumpInTrick highest_trump_in_trick(const GameState& s, int suit) {
+  const unsigned byte = suit_byte(trick_cards(s), suit);
+  return TrumpInTrick{byte != 0, kBestTrumpRank[byte]};
+}
 
 }  // namespace mirtal
