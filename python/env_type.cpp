@@ -25,6 +25,13 @@ PyMethodDef env_methods[] = {
     MIRTAL_NOARGS(legal_actions, "Get legal actions as a list of action indices."),
     MIRTAL_NOARGS(legal_action_mask, "Get legal actions as a binary mask."),
     MIRTAL_NOARGS(rewards, "Get rewards for both teams [NS, EW]."),
+    MIRTAL_NOARGS(bid_improved, "Get improved_v2_bid action (default bidding strategy)."),
+    {"bid_improved_v2", reinterpret_cast<PyCFunction>(env_bid_improved), METH_NOARGS,
+     "bid_improved_v2($self, /)\n--\n\nAlias for bid_improved (same as improved_v2)."},
+    MIRTAL_NOARGS(bid_improved_v1, "Get the OLD improved_bid action (legacy, pre-v2)."),
+    MIRTAL_NOARGS(action_maxi_play,
+                  "Get maxi play action (perfect-info convention-linked heuristic).\n"
+                  "Only valid during play phase."),
     MIRTAL_NOARGS(deal_outcome,
                   "Get binary deal outcome [NS_outcome, EW_outcome].\n"
                   "1.0/0.0 for win/loss, 0.5/0.5 for void/tie."),
@@ -49,6 +56,12 @@ PyMethodDef env_methods[] = {
                 "80/90/.../160/250, team: 0-1, coinche: 0-2."),
     MIRTAL_NOARGS(set_phase_playing, "Skip bidding phase and go directly to playing."),
     MIRTAL_NOARGS(get_bid_history, "Get bidding history as list of (player, action) tuples."),
+    MIRTAL_ARGS(evaluate_hand, "player",
+                "Evaluate a player's hand for all 4 trump suits.\n"
+                "Returns dict: {scores: [s0,s1,s2,s3], best_suit, best_score}"),
+    MIRTAL_NOARGS(action_heuristic_play,
+                  "Get heuristic play action (perfect-info deterministic heuristic).\n"
+                  "Only valid during play phase."),
     MIRTAL_NOARGS(action_random, "Get a random legal action."),
     MIRTAL_NOARGS(get_observation, "Get observation (415 floats) for current state."),
     MIRTAL_NOARGS(to_cfn, "Convert game state to CFN (Contrée FEN Notation) string."),

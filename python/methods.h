@@ -43,4 +43,11 @@ PyObject* env_to_cfn(PyObject* self, PyObject*);
 PyObject* env_from_cfn(PyObject*, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
 PyObject* env_repr(PyObject* self);
 
+// Rule-based agents.
+PyObject* env_bid_improved(PyObject* self, PyObject*);
+PyObject* env_bid_improved_v1(PyObject* self, PyObject*);
+PyObject* env_action_heuristic_play(PyObject* self, PyObject*);
+PyObject* env_action_maxi_play(PyObject* self, PyObject*);
+PyObject* env_evaluate_hand(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
+
 }  // namespace mirtal::py
