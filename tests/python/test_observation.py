@@ -1,0 +1,103 @@
+"""The 415-float play observation."""
+import numpy as np
+
+from _mirtal import Env
+from conftest import seeded_env
+
+HAND, TRICK, EARLIER, TRUMP, VALUE, OURS, COINCHE, VOIDS = 0, 32, 160, 256, 260, 261, 262, 263
+POINTS, TRICKS, BIDS, TRICK_OF, PLACE_OF = 275, 277, 279, 351, 383
+
+
+def obs(env):
+    return np.array(env.get_observation(), dtype=np.float32)
+
+
+def test_fresh_deal():
+    for dealer in range(4):
+        env = seeded_env(10 + dealer, dealer=dealer)
+        o = obs(env)
+        me = env.current_player()
+        assert o[HAND:HAND + 32].sum() == 8
+        assert [i for i in range(32) if o[i]] == env.get_hands()[me]
+        assert o[TRUMP] == 1.0 and not o[TRUMP + 1:TRUMP + 4].any()
+        assert o[OURS] == (1.0 if me % 2 == 0 else 0.0)
+        assert not o[BIDS:BIDS + 72].any() and not o[TRICK:TRICK + 224].any()
+
+
+def f32(*values):
+    return np.array(values, dtype=np.float32)
+
+
+def test_bidding_slots_start_at_the_opener_relative_to_me():
+    env = seeded_env(20, dealer=0)
+    env.step(6)  # seat 1 opens 90 hearts; seat 2 is to act: the opener is "previous"
+    o = obs(env)
+    assert np.array_equal(o[BIDS + 18:BIDS + 24], f32(0.4, 90 / 250, 0, 1, 0, 0))
+    env.step(41)
+    env.step(0)
+    o = obs(env)  # seat 0 to act: the opener is "next", slot 1
+    assert np.array_equal(o[BIDS + 6:BIDS + 24], f32(0.4, 90 / 250, 0, 1, 0, 0, 0.8, 0, 0, 0, 0, 0,
+                                                     0.2, 0, 0, 0, 0, 0))
+    # Dealer 3, me = 1: the opener's place is (3 + 1 - 1) mod 4 = 3.
+    env = seeded_env(21, dealer=3)
+    env.step(0)
+    assert obs(env)[BIDS + 18] == np.float32(0.2)
+
+
+def test_only_the_last_twelve_bids_are_shown():
+    env = seeded_env(22, dealer=3)  # seat 0 opens
+    for code in [1, 5, 9, 13, 17, 21, 25, 29, 33, 37, 0, 0, 41]:
+        env.step(code)
+    assert len(env.get_bid_history()) == 13 and env.current_player() == 1
+    o = obs(env)
+    # me = 1, first place 3: entries 1..9 (the first is dropped) fill slots 3..11.
+    assert not o[BIDS:BIDS + 18].any()
+    assert np.array_equal(o[BIDS + 18:BIDS + 24], f32(0.4, 90 / 250, 1, 0, 0, 0))
+    assert np.array_equal(o[BIDS + 66:BIDS + 72], f32(0.6, 1, 1, 0, 0, 0))  # entry 9: capot
+
+
+def test_play_history_and_trick_blocks():
+    env = seeded_env(23, dealer=0)
+    env.set_contract(1, 90, 1, 2)
+    env.set_phase_playing()
+    played = {seat: set() for seat in range(4)}
+
+    def play(card):
+        played[env.current_player()].add(card)
+        env.step(card)
+
+    first = env.legal_actions()[0]
+    play(first)  # seat 1 leads; seat 2 sees it as "previous"
+    o = obs(env)
+    assert o[TRICK_OF + first] == np.float32(0.125) and o[PLACE_OF + first] == np.float32(0.25)
+    assert o[TRICK + 3 * 32 + first] == 1.0
+    assert not o[EARLIER:EARLIER + 96].any()  # a card of the current trick is not "earlier"
+    assert o[VALUE] == np.float32(90 / 250) and o[OURS] == 0.0 and o[COINCHE] == 1.0
+    assert o[TRUMP + 1] == 1.0
+    for _ in range(4):
+        play(env.legal_actions()[0])
+    fifth = env.get_current_trick()[env.get_trick_lead()]
+    o = obs(env)
+    assert o[TRICK_OF + fifth] == np.float32(0.25) and o[PLACE_OF + fifth] == np.float32(0.25)
+    me = env.current_player()
+    trick = set(env.get_current_trick())
+    for i in range(1, 4):
+        shown = {c for c in range(32) if o[EARLIER + 32 * (i - 1) + c]}
+        assert shown == played[(me + i) % 4] - trick
+    points, tricks = env.get_points(), env.get_tricks_won()
+    assert o[POINTS] == np.float32(points[me & 1]) / np.float32(252)
+    assert o[TRICKS + 1] == np.float32(tricks[1 - (me & 1)]) * np.float32(0.125)
+
+
+def test_voids_shown_for_the_other_seats():
+    # Trump clubs; seat 2 cannot follow spades and discards a diamond.
+    hands = [[7, 8], [5, 9], [18, 10], [4, 14]]  # As 7h / Ks 8h / 9d 9h / Qs Th
+    env = Env.deal_with_hands(3, hands)
+    env.set_contract(3, 80, 0, 0)
+    env.set_phase_playing()
+    for card in (7, 5, 18, 4):
+        env.step(card)
+    assert env.current_player() == 0
+    o = obs(env)
+    assert np.array_equal(o[VOIDS:VOIDS + 12], f32(0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0))
+    assert o[EARLIER + 5] == 1.0  # next (seat 1) played the king of spades

@@ -1,0 +1,55 @@
+"""Seeded random deals played to the end: the deck stays partitioned, the points add up,
+and both the notation and the byte image give back the same position."""
+import random
+
+import numpy as np
+
+from _mirtal import Env
+from conftest import seeded_env
+
+ALL = set(range(32))
+
+
+def check_position(env):
+    hands = env.get_hands()
+    held = [c for hand in hands for c in hand]
+    played = env.get_played_cards()
+    assert len(held) + len(played) == 32 and set(held) | set(played) == ALL
+
+    image = env.get_state_bytes()
+    env.set_state_bytes(image)
+    assert (env.get_state_bytes() == image).all()
+
+    line = env.to_cfn()
+    back = Env.from_cfn(line)
+    assert back.to_cfn() == line
+    other = back.get_state_bytes()
+    if env.phase() == 0:
+        assert (other == image).all()
+    elif env.get_contract()["value"] != 0:
+        # Everything but the auction fields, which the notation does not carry in play.
+        keep = np.r_[0:30, 35:84]
+        assert (other[keep] == image[keep]).all(), line
+        assert back.get_observation()[351:] == env.get_observation()[351:]
+
+
+def test_random_deals_keep_every_invariant():
+    for seed in range(300):
+        rng = random.Random(seed)
+        env = seeded_env(seed)
+        check_position(env)
+        total_reward = {0: 0.0, 1: 0.0}
+        while not env.is_terminal():
+            seat = env.current_player()
+            _, reward, done, legal = env.step(rng.choice(env.legal_actions()))
+            total_reward[seat & 1] += reward
+            assert legal == env.legal_actions() and done == env.is_terminal()
+            check_position(env)
+        rewards = env.rewards()
+        assert all(r % 10 == 0 and r >= 0 for r in rewards)
+        if env.get_contract()["value"]:
+            assert sum(env.get_points()) in (162, 252)
+            assert sum(env.get_tricks_won()) == 8
+            assert total_reward[seat & 1] == rewards[seat & 1]
+        else:
+            assert rewards == [0.0, 0.0]
