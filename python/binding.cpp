@@ -8,17 +8,46 @@ namespace mirtal::py {
 PyObject* internal_error = nullptr;
 
 namespace {
-PyObject* zero = nullptr;
-PyObject* one = nullptr;
+// Observation lists are mostly zeros and ones. Sharing float objects saves allocations, but
+// one shared object would chain every reference-count update through one memory word; a
+// few copies, used in turn, keep those updates independent.
+constexpr size_t kSharedCopies = 16;
+PyObject* zeros[kSharedCopies];
+PyObject* ones[kSharedCopies];
+
+// The other observation values come from a few hundred (fractions of tricks, points and bid
+// values): a direct-mapped cache by bit pattern keeps one object for each.
+struct CachedFloat {
+  uint32_t bits;
+  PyObject* object;
+};
+constexpr int kCacheBits = 10;
+CachedFloat float_cache[1 << kCacheBits];
+
+PyObject* shared_float(float value, size_t position) {
+  const uint32_t bits = std::bit_cast<uint32_t>(value);
+  if (bits == 0) return Py_NewRef(zeros[position % kSharedCopies]);
+  if (bits == std::bit_cast<uint32_t>(1.0f)) return Py_NewRef(ones[position % kSharedCopies]);
+  CachedFloat& slot = float_cache[(bits * 0x9E3779B1u) >> (32 - kCacheBits)];
+  if (slot.object && slot.bits == bits) return Py_NewRef(slot.object);
+  PyObject* object = PyFloat_FromDouble(value);
+  if (!object) return nullptr;
+  Py_XSETREF(slot.object, Py_NewRef(object));
+  slot.bits = bits;
+  return object;
+}
 }  // namespace
 
 bool init_binding() {
   if (internal_error) return true;
-  zero = PyFloat_FromDouble(0.0);
-  one = PyFloat_FromDouble(1.0);
+  for (size_t i = 0; i < kSharedCopies; ++i) {
+    zeros[i] = PyFloat_FromDouble(0.0);
+    ones[i] = PyFloat_FromDouble(1.0);
+    if (!zeros[i] || !ones[i]) return false;
+  }
   internal_error = PyErr_NewExceptionWithDoc(
       "_mirtal._InternalError", "A broken invariant of the engine.", PyExc_BaseException, nullptr);
-  return zero && one && internal_error;
+  return internal_error != nullptr;
 }
 
 PyObject* raise_internal(const std::string& message) {
@@ -70,16 +99,12 @@ bool bind_arguments(const char* function, const char* const* names, int count,
   return true;
 }
 
-bool to_unsigned(PyObject* object, const char* name, uint64_t max, uint64_t& value) {
-  if (!PyIndex_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': '%.200s' object cannot be interpreted as an integer",
-                 name, Py_TYPE(object)->tp_name);
-    return false;
-  }
-  Ref index(PyNumber_Index(object));
-  if (!index) return false;
+namespace {
+
+// Range check of an int object against 0..max.
+bool read_int(PyObject* integer, uint64_t max, uint64_t& value) {
   int overflow = 0;
-  const long long wide = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+  const long long wide = PyLong_AsLongLongAndOverflow(integer, &overflow);
   if (wide == -1 && PyErr_Occurred()) return false;
   if (overflow || wide < 0 || static_cast<uint64_t>(wide) > max) {
     PyErr_SetString(PyExc_OverflowError, "out of range integral type conversion attempted");
@@ -87,6 +112,19 @@ bool to_unsigned(PyObject* object, const char* name, uint64_t max, uint64_t& val
   }
   value = static_cast<uint64_t>(wide);
   return true;
+}
+
+}  // namespace
+
+bool to_unsigned(PyObject* object, const char* name, uint64_t max, uint64_t& value) {
+  if (PyLong_CheckExact(object)) return read_int(object, max, value);
+  if (!PyIndex_Check(object)) {
+    PyErr_Format(PyExc_TypeError, "argument '%s': '%.200s' object cannot be interpreted as an integer",
+                 name, Py_TYPE(object)->tp_name);
+    return false;
+  }
+  Ref index(PyNumber_Index(object));
+  return index && read_int(index.get(), max, value);
 }
 
 Ref sequence_items(PyObject* object, const char* name) {
@@ -153,14 +191,13 @@ PyObject* int_list_of_set(uint64_t set) {
   return list;
 }
 
+PyObject* float_object(float value) { return shared_float(value, 0); }
+
 PyObject* float_list(const float* values, size_t count) {
   PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
   if (!list) return nullptr;
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t bits = std::bit_cast<uint32_t>(values[i]);
-    PyObject* item = bits == 0                                  ? Py_NewRef(zero)
-                     : bits == std::bit_cast<uint32_t>(1.0f) ? Py_NewRef(one)
-                                                               : PyFloat_FromDouble(values[i]);
+    PyObject* item = shared_float(values[i], i);
     if (!item) {
       Py_DECREF(list);
       return nullptr;

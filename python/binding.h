@@ -68,6 +68,8 @@ bool to_byte_list(PyObject* object, const char* name, std::vector<uint8_t>& byte
 Ref sequence_items(PyObject* object, const char* name);
 
 PyObject* int_list_of_set(uint64_t set);
+// A float result; common values share objects.
+PyObject* float_object(float value);
 // Python floats; zeros and ones share one object each, as most observation entries are.
 PyObject* float_list(const float* values, size_t count);
 inline PyObject* float_list(const std::array<float, 2>& pair) { return float_list(pair.data(), 2); }

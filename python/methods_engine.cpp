@@ -51,15 +51,15 @@ PyObject* env_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kw
     const int team = team_of(env.state.current_player);
     step_recorded(env.state, env.history, action);
     const bool done = env.state.phase == kDone;
-    const double reward = done ? deal_score(env.state)[team] : 0.0;
-    Ref observation(observation_of(env));
-    if (!observation) return nullptr;
-    Ref reward_object(PyFloat_FromDouble(reward));
-    if (!reward_object) return nullptr;
-    Ref legal(legal_list(env.state));
-    if (!legal) return nullptr;
-    return PyTuple_Pack(4, observation.get(), reward_object.get(), done ? Py_True : Py_False,
-                        legal.get());
+    const float reward = done ? deal_score(env.state)[team] : 0.0f;
+    Ref result(PyTuple_New(4));
+    if (!result) return nullptr;
+    PyObject* const items[4] = {observation_of(env), float_object(reward),
+                                Py_NewRef(done ? Py_True : Py_False), legal_list(env.state)};
+    for (int i = 0; i < 4; ++i) PyTuple_SET_ITEM(result.get(), i, items[i]);
+    for (PyObject* item : items)
+      if (!item) return nullptr;
+    return result.release();
   });
 }
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what the tests need, then runs every test: the C++ tests (optimised, and again under
+# AddressSanitizer and UndefinedBehaviorSanitizer) through CTest, and pytest on every Python
+# interpreter found (the default python3 and CPython 3.12).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+JOBS=$(nproc)
+
+if ! [ -f /usr/include/gtest/gtest.h ] || ! command -v ninja >/dev/null || ! command -v cmake >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq googletest libgtest-dev cmake ninja-build >/dev/null
+fi
+
+# CPython 3.12 is the target interpreter; pyenv keeps it beside the default python3.
+pythons=(python3)
+py312=$(ls /root/.pyenv/versions/3.12*/bin/python3.12 2>/dev/null | head -n1 || true)
+[ -n "$py312" ] || py312=$(command -v python3.12 || true)
+version() { "$1" -c 'import sys; print(sys.version_info[:2])' 2>/dev/null || true; }
+if [ -n "$py312" ] && [ "$(version "$py312")" = "(3, 12)" ] && [ "$(version python3)" != "(3, 12)" ]; then
+  pythons+=("$py312")
+elif [ "$(version python3)" != "(3, 12)" ]; then
+  echo "note: no CPython 3.12 found beside python3; testing python3 only"
+fi
+
+echo "== C++ tests (optimised)"
+cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRTAL_TESTS=ON -DMIRTAL_BENCH=ON >/dev/null
+cmake --build build/tests -j "$JOBS"
+ctest --test-dir build/tests --output-on-failure -j "$JOBS"
+
+echo "== C++ tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRTAL_TESTS=ON \
+  -DMIRTAL_SANITIZE=address,undefined >/dev/null
+cmake --build build/sanitize -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
+
+for python in "${pythons[@]}"; do
+  echo "== Python tests with $("$python" --version)"
+  "$python" -m pip install -q --disable-pip-version-check ".[test]"
+  (cd tests/python && "$python" -m pytest -q -p no:cacheprovider)
+done
