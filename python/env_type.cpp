@@ -29,6 +29,12 @@ PyMethodDef env_methods[] = {
     {"bid_improved_v2", reinterpret_cast<PyCFunction>(env_bid_improved), METH_NOARGS,
      "bid_improved_v2($self, /)\n--\n\nAlias for bid_improved (same as improved_v2)."},
     MIRTAL_NOARGS(bid_improved_v1, "Get the OLD improved_bid action (legacy, pre-v2)."),
+    MIRTAL_NOARGS(bid_vilo, "Get vilo_bid action for current state (only valid during bidding phase)."),
+    MIRTAL_NOARGS(bid_razez_aruv,
+                  "Get razez_aruv_bid action for current state (only valid during bidding phase)."),
+    MIRTAL_NOARGS(bid_roveruzu,
+                  "Get roveruzu_bid action for current state (only valid during bidding phase)."),
+    MIRTAL_NOARGS(bid_maxi, "Get maxi_bid action for current state (only valid during bidding phase)."),
     MIRTAL_NOARGS(action_maxi_play,
                   "Get maxi play action (perfect-info convention-linked heuristic).\n"
                   "Only valid during play phase."),

@@ -46,6 +46,10 @@ PyObject* env_repr(PyObject* self);
 // Rule-based agents.
 PyObject* env_bid_improved(PyObject* self, PyObject*);
 PyObject* env_bid_improved_v1(PyObject* self, PyObject*);
+PyObject* env_bid_vilo(PyObject* self, PyObject*);
+PyObject* env_bid_razez_aruv(PyObject* self, PyObject*);
+PyObject* env_bid_roveruzu(PyObject* self, PyObject*);
+PyObject* env_bid_maxi(PyObject* self, PyObject*);
 PyObject* env_action_heuristic_play(PyObject* self, PyObject*);
 PyObject* env_action_maxi_play(PyObject* self, PyObject*);
 PyObject* env_evaluate_hand(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);

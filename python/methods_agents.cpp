@@ -1,6 +1,10 @@
 // The rule-based agents: bidders, hand evaluation and card players.
 #include "bid/eval/eval_helpers.h"
 #include "bid/eval/improved.h"
+#include "bid/eval/razez_aruv.h"
+#include "bid/eval/roveruzu.h"
+#include "bid/eval/vilo.h"
+#include "bid/maxi.h"
 #include "bid/maxi_play.h"
 #include "search/heuristic_play.h"
 #include "methods.h"
@@ -37,6 +41,14 @@ PyObject* env_bid_improved(PyObject* self, PyObject* arg) { return decision<defa
 PyObject* env_bid_improved_v1(PyObject* self, PyObject* arg) {
   return decision<improved_bid>(self, arg);
 }
+PyObject* env_bid_vilo(PyObject* self, PyObject* arg) { return decision<vilo_bid>(self, arg); }
+PyObject* env_bid_razez_aruv(PyObject* self, PyObject* arg) {
+  return decision<razez_aruv_bid>(self, arg);
+}
+PyObject* env_bid_roveruzu(PyObject* self, PyObject* arg) {
+  return decision<roveruzu_bid>(self, arg);
+}
+PyObject* env_bid_maxi(PyObject* self, PyObject* arg) { return decision<maxi_bid>(self, arg); }
 
 PyObject* env_action_heuristic_play(PyObject* self, PyObject* arg) {
   return card_decision<heuristic_play, kHeuristicPhase>(self, arg);

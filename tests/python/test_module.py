@@ -61,6 +61,10 @@ DOCSTRINGS = {
     "bid_improved": "Get improved_v2_bid action (default bidding strategy).",
     "bid_improved_v2": "Alias for bid_improved (same as improved_v2).",
     "bid_improved_v1": "Get the OLD improved_bid action (legacy, pre-v2).",
+    "bid_vilo": "Get vilo_bid action for current state (only valid during bidding phase).",
+    "bid_razez_aruv": "Get razez_aruv_bid action for current state (only valid during bidding phase).",
+    "bid_roveruzu": "Get roveruzu_bid action for current state (only valid during bidding phase).",
+    "bid_maxi": "Get maxi_bid action for current state (only valid during bidding phase).",
     "evaluate_hand": "Evaluate a player's hand for all 4 trump suits.\n"
                      "Returns dict: {scores: [s0,s1,s2,s3], best_suit, best_score}",
     "action_heuristic_play": "Get heuristic play action (perfect-info deterministic heuristic).\n"
