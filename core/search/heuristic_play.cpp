@@ -120,14 +120,11 @@ bool is_master(const GameState& s, int seat, int card) {
 }
 
 bool partner_at_risk(const GameState& s) {
+  // A partner who has played and is winning led this trick or played second; only in the
+  // first case is anyone, the next opponent, still to play after the seat to move.
+  if (s.trick_count != 2) return false;
   const int seat = s.current_player;
-  const int partner = partner_of(seat);
-  const int card = s.trick[partner];
-  for (int i = 1; i <= 3 - s.trick_count; ++i) {
-    const int other = (seat + i) & 3;
-    if (other != partner && can_beat(s.hands[other], card, s.contract.trump)) return true;
-  }
-  return false;
+  return can_beat(s.hands[next_seat(seat)], s.trick[partner_of(seat)], s.contract.trump);
 }
 
 int lead_master(const GameState& s, int seat) {

@@ -1,5 +1,6 @@
 #include "search/mcts.h"
 
+#include <array>
 #include <cmath>
 
 #include "engine/play.h"
@@ -12,9 +13,27 @@ namespace {
 
 constexpr float kRewardScale = 0.0005f;
 
-// Appends a node for `state`, with one unexpanded edge per legal card unless the deal is
-// over; returns its index.
-uint32_t add_node(MctsTree& tree, const GameState& state) {
+// Natural logarithms of the visit counts met most often, computed once by the same
+// single-precision function, so that the table and the direct call agree to the bit.
+constexpr uint32_t kLogTableSize = 8192;
+
+std::array<float, kLogTableSize> log_table() {
+  std::array<float, kLogTableSize> table{};
+  for (uint32_t n = 0; n < kLogTableSize; ++n) table[n] = std::log(static_cast<float>(n));
+  return table;
+}
+
+const std::array<float, kLogTableSize> kLogOfVisits = log_table();
+
+float log_of_visits(uint32_t visits) {
+  return visits < kLogTableSize ? kLogOfVisits[visits] : std::log(static_cast<float>(visits));
+}
+
+// Node `index` for `state`, with one unexpanded edge per legal card unless the deal is
+// over. The child of edge e is kept at node e + 1, created when first reached: the
+// children of a node lie side by side, so choosing among them reads a few adjacent cache
+// lines, and a child not yet created reads as one without visits.
+void create_node(MctsTree& tree, uint32_t index, const GameState& state) {
   MctsNode node{};
   node.first_edge = static_cast<uint32_t>(tree.edges.size());
   node.seat = state.current_player;
@@ -24,24 +43,24 @@ uint32_t add_node(MctsTree& tree, const GameState& state) {
     node.edge_count = static_cast<uint8_t>(card_count(legal));
     for (CardSet rest = legal; rest; rest &= rest - 1)
       tree.edges.push_back(MctsEdge{kNoChild, static_cast<uint8_t>(lowest_card(rest))});
+    tree.nodes.resize(tree.edges.size() + 1);
   }
-  tree.nodes.push_back(node);
-  return static_cast<uint32_t>(tree.nodes.size() - 1);
+  tree.nodes[index] = node;
 }
 
 // Index among the node's edges: the first edge not yet tried, else the greatest upper
 // confidence score for the node's team, the first one on equal scores.
 int select_edge(const MctsTree& tree, const MctsNode& node, float c) {
-  const MctsEdge* edges = &tree.edges[node.first_edge];
-  for (int i = 0; i < node.edge_count; ++i)
-    if (edges[i].child == kNoChild || tree.nodes[edges[i].child].visits == 0) return i;
-
+  const MctsNode* children = &tree.nodes[node.first_edge + 1];
+  // The chosen edge's card is read right after the choice, from another array.
+  __builtin_prefetch(&tree.edges[node.first_edge]);
   const bool ew = team_of(node.seat) == 1;
-  const float ln_n = std::log(static_cast<float>(node.visits));
+  const float ln_n = log_of_visits(node.visits);
   float best_score = -INFINITY;
   int best = 0;
   for (int i = 0; i < node.edge_count; ++i) {
-    const MctsNode& child = tree.nodes[edges[i].child];
+    const MctsNode& child = children[i];
+    if (child.visits == 0) return i;
     const float n = static_cast<float>(child.visits);
     const float reward = ew ? child.reward_ew : child.reward_ns;
     const float score = std::sqrt(ln_n / n) * c + reward / n;
@@ -62,15 +81,14 @@ void simulate(MctsTree& tree, const GameState& state, float c) {
   while (!tree.nodes[current].terminal && tree.nodes[current].edge_count) {
     const uint32_t edge = tree.nodes[current].first_edge + select_edge(tree, tree.nodes[current], c);
     play_card(copy, tree.edges[edge].action);
-    const uint32_t child = tree.edges[edge].child;
-    if (child == kNoChild) {
-      const uint32_t added = add_node(tree, copy);
-      tree.edges[edge].child = added;
-      tree.path.push_back(added);
+    const uint32_t child = edge + 1;
+    tree.path.push_back(child);
+    if (tree.edges[edge].child == kNoChild) {
+      tree.edges[edge].child = child;
+      create_node(tree, child, copy);
       break;
     }
     current = child;
-    tree.path.push_back(child);
   }
 
   while (copy.phase == kPlaying) play_card(copy, heuristic_play(copy));
@@ -99,7 +117,8 @@ MctsResult mcts_search(MctsTree& tree, const GameState& state, const MctsParams&
   tree.nodes.clear();
   tree.edges.clear();
   tree.path.clear();
-  add_node(tree, state);
+  tree.nodes.resize(1);
+  create_node(tree, 0, state);
   for (uint32_t i = 0; i < params.iterations; ++i) simulate(tree, state, params.c);
 
   const MctsNode& root = tree.nodes[0];

@@ -31,6 +31,8 @@ TEST(HeuristicPlay, Following) {
        "W:.A7../.K8../Q9..A./8.Q.. Js7s 80sNS", "Qs"},
       {"plain suit ruffed by an opponent: cheapest of the suit, though holding the ace",
        "W:..A7./8...7/.AK8../9.T.. Qh7s 80sNS", "8h"},
+      {"plain suit ruffed by the partner: cheapest of the suit all the same",
+       "W:..A7./...7/..Q./.AK8.. Qh7s9h 80sNS", "8h"},
       {"last to play, partner winning: richest of the suit, ace before ten",
        "W:..A./..K./..Q./.AK9.. 7hTh8h 80sNS", "Ah"},
       {"last to play, partner winning: richest of the suit, ten before king",
@@ -41,9 +43,9 @@ TEST(HeuristicPlay, Following) {
        "W:..A./..Q./.TK8../..K.J Ah7h 80sNS", "Th"},
       {"next opponent holds a higher card of the suit: cheapest of the suit",
        "W:..A./..Q./.TQ8../.A.K. Kh7h 80sNS", "8h"},
-      {"next opponent's cards of the suit are all lower: richest of the suit",
-       "W:..A./..Q./.TQ8../.9.K. Kh7h 80sNS", "Th"},
-      {"second to play: lowest card above the queen led", "W:..A./.K9.8./..Q./..K. Qh 80sNS",
+      {"next opponent's cards of the suit are all lower, trumps no threat: richest",
+       "W:..A./..Q./.TQ8../8.9.K. Kh7h 80sNS", "Th"},
+      {"second to play: lowest card above the queen led", "W:..A./.AK9.8./..Q./..K. Qh 80sNS",
        "Kh"},
       {"second to play, nothing above the ace led: cheapest", "W:..A./.K9.8./..Q./..K. Ah 80sNS",
        "9h"},
@@ -131,6 +133,7 @@ TEST(HeuristicPlay, IsMaster) {
       {"W:.K../.Q../.A../- - 80sNS", "Kh", true},      // lower cards, ace with the partner
       {"W:.A../8.../-/- - 80sNS", "Ah", false},        // void opponent with a trump
       {"W:.A../..8./-/.7.. - 80sNS", "Ah", true},      // void opponent without trumps
+      {"W:.A../8.7../-/- - 80sNS", "Ah", true},        // a trump is no threat to a follower
   };
   for (const MasterCase& c : cases) {
     const GameState state = test::cfn_position(c.cfn);
