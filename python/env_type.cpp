@@ -69,6 +69,9 @@ PyMethodDef env_methods[] = {
                   "Get heuristic play action (perfect-info deterministic heuristic).\n"
                   "Only valid during play phase."),
     MIRTAL_NOARGS(action_random, "Get a random legal action."),
+    MIRTAL_ARGS(action_oracle_mcts, "time_ms",
+                "Oracle MCTS: perfect-information MCTS with time budget.\n"
+                "Sees all hands \xe2\x80\x94 strongest possible play but \"cheats\"."),
     MIRTAL_NOARGS(get_observation, "Get observation (415 floats) for current state."),
     MIRTAL_NOARGS(to_cfn, "Convert game state to CFN (Contrée FEN Notation) string."),
     MIRTAL_STATIC(from_cfn, "cfn", "Create an Env from a CFN string."),

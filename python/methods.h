@@ -52,6 +52,8 @@ PyObject* env_bid_roveruzu(PyObject* self, PyObject*);
 PyObject* env_bid_maxi(PyObject* self, PyObject*);
 PyObject* env_action_heuristic_play(PyObject* self, PyObject*);
 PyObject* env_action_maxi_play(PyObject* self, PyObject*);
+PyObject* env_action_oracle_mcts(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                 PyObject* kwnames);
 PyObject* env_evaluate_hand(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
 
 }  // namespace mirtal::py
