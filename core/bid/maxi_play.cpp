@@ -40,8 +40,8 @@ int declarer_lead(const GameState& s, CardSet hand, int trump) {
         const int top = highest_trump(trumps, trump);
         return is_master(s, seat, top) ? top : lowest_trump(trumps, trump);
       }
-      const int jack = make_card(trump, kJack);
-      if (contains(trumps, jack)) return trumps == card_bit(jack) ? jack : lowest_trump(trumps, trump);
+      // Holding the jack: the lowest trump, which is the jack itself when it is alone.
+      if (contains(trumps, make_card(trump, kJack))) return lowest_trump(trumps, trump);
       const CardSet small =
           trumps & (card_bit(make_card(trump, kSeven)) | card_bit(make_card(trump, kEight)) |
                     card_bit(queen));

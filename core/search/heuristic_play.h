@@ -18,7 +18,6 @@ int richest_card(CardSet cards, int trump);
 int lowest_trump(CardSet cards, int trump);
 int highest_trump(CardSet cards, int trump);
 
-constexpr CardSet plain_cards(CardSet cards, int trump) { return cards & ~suit_mask(trump); }
 constexpr CardSet trump_cards(CardSet cards, int trump) { return cards & suit_mask(trump); }
 
 // Neither opponent of `seat` can beat `card` as the hands stand (the partner is ignored).

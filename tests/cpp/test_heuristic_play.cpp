@@ -35,8 +35,9 @@ TEST(HeuristicPlay, Following) {
        "W:..A7./...7/..Q./.AK8.. Qh7s9h 80sNS", "8h"},
       {"last to play, partner winning: richest of the suit, ace before ten",
        "W:..A./..K./..Q./.AK9.. 7hTh8h 80sNS", "Ah"},
-      {"last to play, partner winning: richest of the suit, ten before king",
-       "W:..A./..K./..Q./.TK9.. 7hAh8h 80sNS", "Th"},
+      {"last to play, partner winning: richest of the suit, ten before king; the leader could "
+       "ruff but has played already",
+       "W:8..A./..K./..Q./.TK9.. 7hAh8h 80sNS", "Th"},
       {"partner's ace at risk of a ruff by the next opponent: cheapest of the suit",
        "W:..A./..Q./.TK8../8..K. Ah7h 80sNS", "8h"},
       {"next opponent void but without trumps: partner safe, richest of the suit",
