@@ -1,0 +1,254 @@
+#include "search/solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/play.h"
+#include "search/dd_bounds.h"
+#include "test_support.h"
+
+namespace mirtal {
+namespace {
+
+using test::card_of;
+using test::cards_of;
+using test::cfn_position;
+using test::seeded_rng;
+
+// Plain minimax over every legal card to the end of the deal.
+int brute_force(const GameState& s) {
+  if (s.phase == kDone) return s.points[0];
+  const bool ns = team_of(s.current_player) == 0;
+  int best = ns ? -1 : 1000;
+  for (CardSet legal = legal_plays(s); legal; legal &= legal - 1) {
+    GameState next = s;
+    play_card(next, lowest_card(legal));
+    const int v = brute_force(next);
+    best = ns ? std::max(best, v) : std::min(best, v);
+  }
+  return best;
+}
+
+// Notation letters of a card, e.g. "Th".
+std::string notation(int card) { return {"789JQKTA"[rank_of(card)], "shdc"[suit_of(card)]}; }
+
+GameState endgame(Rng& rng) {
+  GameState s = test::random_position(rng, 16 + static_cast<int>(rng.below(16)));
+  return s;
+}
+
+GameState random_full_deal(Rng& rng, int trump) {
+  GameState s = random_deal(rng);
+  return dd_fresh_deal(s, trump);
+}
+
+// A fail-soft result may only bound the true value from the side it fails on.
+void expect_window_result(int result, int truth, int alpha, int beta) {
+  if (result <= alpha)
+    EXPECT_LE(truth, result) << "fail low in (" << alpha << ", " << beta << ")";
+  else if (result >= beta)
+    EXPECT_GE(truth, result) << "fail high in (" << alpha << ", " << beta << ")";
+  else
+    EXPECT_EQ(result, truth) << "inside (" << alpha << ", " << beta << ")";
+}
+
+TEST(DdSolver, MatchesBruteForceOnEndgames) {
+  Rng rng = seeded_rng(31);
+  DdTables tables;
+  for (int n = 0; n < 1500; ++n) {
+    const GameState s = endgame(rng);
+    if (s.phase != kPlaying) continue;
+    const std::string line = to_cfn(s);
+    const int truth = brute_force(s);
+    tables.clear();
+    ASSERT_EQ(dd_search(s, kDdMinValue, kDdMaxValue, tables), truth) << line;
+
+    // Windows as the null-window searches use them, on a table already holding entries.
+    const int alpha = static_cast<int>(rng.below(253)) - 1;
+    const int beta = rng.below(2) ? alpha + 1 : alpha + 1 + static_cast<int>(rng.below(60));
+    expect_window_result(dd_search(s, alpha, beta, tables), truth, alpha, beta);
+
+    const DdRootResult root = dd_solve_root(s, tables);
+    ASSERT_EQ(root.count, card_count(legal_plays(s))) << line;
+    const bool ns = team_of(s.current_player) == 0;
+    int best = -1;
+    for (int i = 0; i < root.count; ++i) {
+      GameState next = s;
+      play_card(next, root.entries[i].card);
+      ASSERT_EQ(root.entries[i].value, brute_force(next)) << line << " card " << int(root.entries[i].card);
+      if (best < 0 || (ns ? root.entries[i].value > root.entries[best].value
+                          : root.entries[i].value < root.entries[best].value))
+        best = i;
+    }
+    EXPECT_EQ(root.best_card, root.entries[best].card) << line;
+    EXPECT_EQ(dd_best_card(s, tables), root.best_card) << line;
+  }
+}
+
+// Values of seeded full deals, checked once against the brute force with its values at trick
+// starts remembered: that needs minutes per deal, too long to run with every build.
+TEST(DdSolver, FullDealValues) {
+  const std::pair<const char*, int> deals[] = {
+      {"N:K.87.Q7.KQ7/QJ.TJ9.K8.8/T.AKQ.9.TJ9/A987..ATJ.A - 80sNS", 0},
+      {"N:ATJ9..J9.J7/.AQJ8.K.TQ8/.7.ATQ7.AK9/KQ87.TK9.8. - 80hNS", 17},
+      {"W:TJ98.7.AJ.T/Q7.AQ..AJ97/.TJ9.Q987.K/AK.K8.TK.Q8 - 80dNS", 120},
+      {"N:AJ87.TQ7.T./KQ9.KJ9.K.J/.A.QJ8.TKQ8/T.8.A97.A97 - 80cNS", 77},
+  };
+  DdTables tables;
+  for (auto [line, value] : deals) {
+    tables.clear();
+    EXPECT_EQ(dd_search(cfn_position(line), kDdMinValue, kDdMaxValue, tables), value) << line;
+  }
+}
+
+// Down a random line of full deals every value is the best of its children's, until the
+// brute force can take over with four tricks left.
+TEST(DdSolver, FullDealLinesAgreeWithTheirChildren) {
+  Rng rng = seeded_rng(11);
+  DdTables tables;
+  for (int n = 0; n < 12; ++n) {
+    GameState s = random_full_deal(rng, n % 4);
+    while (card_count(s.played) < 16) {
+      const std::string line = to_cfn(s);
+      tables.clear();
+      const int value = dd_search(s, kDdMinValue, kDdMaxValue, tables);
+      const DdRootResult root = dd_solve_root(s, tables);
+      const bool ns = team_of(s.current_player) == 0;
+      int best = ns ? -1 : 1000;
+      for (int i = 0; i < root.count; ++i)
+        best = ns ? std::max<int>(best, root.entries[i].value) : std::min<int>(best, root.entries[i].value);
+      ASSERT_EQ(value, best) << line;
+      play_card(s, root.entries[rng.below(root.count)].card);
+    }
+    tables.clear();
+    EXPECT_EQ(dd_search(s, kDdMinValue, kDdMaxValue, tables), brute_force(s)) << to_cfn(s);
+  }
+}
+
+TEST(DdSolver, MendedPositions) {
+  // Trump spades, S to lead; W can ruff the second heart, so the top hearts are not sure.
+  const GameState hearts = cfn_position(
+      "S:.J97../.K8.7./.AT.8./98.Q.. JsJc7sAd/TsTdAsQc/KdQd9dKc/QsAcKs9c/7c8cJdTc 80sNS");
+  ASSERT_EQ(hearts.points[0], 12);
+  ASSERT_EQ(hearts.current_player, 2);
+  // The 8 of spades in the trick separates the 7 and the 9 that S may duck with.
+  const GameState spades = cfn_position(
+      "S:.7.KJ./.KJ.7./Q97.../KJ8... 7cAc8cQc/KcJcTc9c/Ah8hQhTh/As8dQdTd/9dTsAd9h 80cNS");
+  ASSERT_EQ(spades.points[0], 14);
+  ASSERT_EQ(spades.current_player, 3);
+  DdTables tables;
+  for (auto [s, value] : {std::pair{hearts, 28}, std::pair{spades, 23}}) {
+    ASSERT_EQ(brute_force(s), value);
+    tables.clear();
+    EXPECT_EQ(dd_search(s, kDdMinValue, kDdMaxValue, tables), value) << to_cfn(s);
+  }
+  const DdRootResult root = dd_solve_root(hearts, tables);
+  for (int i = 0; i < root.count; ++i) {
+    const int card = root.entries[i].card;
+    EXPECT_EQ(root.entries[i].value, card == card_of("Th") ? 27 : 28) << card_name(card);
+  }
+  EXPECT_EQ(dd_best_card(hearts, tables), card_of("Ah"));
+}
+
+TEST(DdSolver, EndsAndForcedCards) {
+  DdTables tables;
+  Rng rng = seeded_rng(5);
+  GameState s = test::random_position(rng, 31);
+  ASSERT_EQ(s.phase, kPlaying);
+  GameState done = s;
+  play_card(done, lowest_card(legal_plays(done)));
+  ASSERT_EQ(done.phase, kDone);
+  EXPECT_EQ(dd_search(done, kDdMinValue, kDdMaxValue, tables), done.points[0]);
+  EXPECT_EQ(dd_search(s, kDdMinValue, kDdMaxValue, tables), done.points[0]);
+  EXPECT_EQ(dd_best_card(s, tables), lowest_card(legal_plays(s)));
+}
+
+// N holds every spade, E every heart, S every diamond, W every club; N leads.
+TEST(DdSolver, SolveAllSuitsReportsBothTeams) {
+  GameState deal = cfn_position("W:AKQJT987.../.AKQJT987../..AKQJT987./...AKQJT987 - bid:0/p0/N");
+  DdTables tables;
+  const auto capots = dd_solve_all_suits(deal, tables);
+  const std::array<std::array<int, 2>, 4> expected = {{{252, 0}, {0, 252}, {252, 0}, {0, 252}}};
+  EXPECT_EQ(capots, expected);
+
+  Rng rng = seeded_rng(3);
+  deal = random_deal(rng);
+  const auto scores = dd_solve_all_suits(deal, tables);
+  for (int trump = 0; trump < 4; ++trump) {
+    const GameState fresh = dd_fresh_deal(deal, trump);
+    EXPECT_EQ(fresh.current_player, next_seat(deal.dealer));
+    EXPECT_EQ(fresh.contract.trump, trump);
+    tables.clear();
+    const int ns = dd_search(fresh, kDdMinValue, kDdMaxValue, tables);
+    EXPECT_EQ(scores[trump][0], ns);
+    if (ns != 0 && ns != kDdMaxValue) {
+      EXPECT_EQ(scores[trump][1], 162 - ns);
+    }
+  }
+}
+
+TEST(DdMoves, EquivalentCardsCollapse) {
+  const std::pair<const char*, const char*> cases[] = {
+      // N leads: 7s 9s kept while E holds the 8; 7h 8h and trump 7c 8c collapse; Q and K differ.
+      {"W:97.87.KQ.87/KQJ8.KQJ9../AT.AT.J987./..AT.ATKQJ9 - 80cNS", "7s 9s 8h Qd Kd 8c"},
+      // The 8 of spades went in an earlier trick.
+      {"N:97.87.KQ.7/J.QJ9..J98/.TK.J987./.A.AT.ATK 8sAsKsQs/TsQc 80cNS", "9s"},
+      // The 8 of spades lies in the current trick.
+      {"N:Q97.87.KQ.7/J.QJ9..J98/A.TK.J987./.A.AT.ATKQ 8sTsKs 80cNS", "7s 9s Qs"},
+  };
+  for (auto [line, reduced] : cases) {
+    const GameState s = cfn_position(line);
+    EXPECT_EQ(reduce_equivalent_cards(s, legal_plays(s)), cards_of(reduced)) << line;
+  }
+}
+
+TEST(DdMoves, OrderPutsTableCardAndKillersFirst) {
+  const GameState lead = cfn_position("W:97.87.KQ.87/KQJ8.KQJ9../AT.AT.J987./..AT.ATKQJ9 - 80cNS");
+  const GameState follow =
+      cfn_position("N:Q97.87.KQ.7/J.QJ9..J98/A.TK.J987./.A.AT.ATKQ 8sTsKs 80cNS");
+  int32_t zero[kNumCards] = {}, boosted[kNumCards] = {};
+  boosted[card_of("7s")] = 200;
+  const uint16_t killers = static_cast<uint16_t>(card_of("9s") << 8 | card_of("7h"));
+  struct Case {
+    const GameState& state;
+    int table_card;
+    uint16_t killers;
+    const int32_t* history;
+    const char* order;
+  };
+  const Case cases[] = {
+      // Trumps by strength, then plain cards by points, ties by card index.
+      {lead, kNoCard, kNoKillers, zero, "8c 7c Kd Qd 7s 9s 7h 8h"},
+      {lead, card_of("Qd"), killers, zero, "Qd 7h 9s 8c 7c Kd 7s 8h"},
+      {lead, kNoCard, static_cast<uint16_t>(0xFF00 | card_of("Kd")), boosted, "Kd 7s 8c 7c Qd 9s 7h 8h"},
+      // A card the moves lack is not placed.
+      {follow, card_of("Ah"), kNoKillers, zero, "Qs 7s 9s"},
+  };
+  for (const Case& c : cases) {
+    const DdMoveList list = dd_order_moves(c.state, legal_plays(c.state), c.table_card, c.killers, c.history);
+    std::string order;
+    for (int i = 0; i < list.count; ++i) order += std::string(i ? " " : "") + notation(list.cards[i]);
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+TEST(DdTables, CutoffsUpdateKillersAndHistory) {
+  DdTables tables;
+  record_cutoff(tables, 5, 1, 0, 12);
+  EXPECT_EQ(tables.killers[5], 0xFF00 | 12);
+  EXPECT_EQ(tables.history[1][12], 64);
+  record_cutoff(tables, 5, 1, 7, 20);
+  EXPECT_EQ(tables.killers[5], 12 << 8 | 20);
+  EXPECT_EQ(tables.history[1][20], 1);
+  // The newest killer again: the slot stays as it is.
+  record_cutoff(tables, 5, 0, 3, 20);
+  EXPECT_EQ(tables.killers[5], 12 << 8 | 20);
+  EXPECT_EQ(tables.history[0][20], 25);
+  tables.clear();
+  EXPECT_EQ(tables.killers[5], kNoKillers);
+  EXPECT_EQ(tables.history[1][12], 0);
+}
+
+}  // namespace
+}  // namespace mirtal
