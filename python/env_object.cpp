@@ -37,6 +37,13 @@ PyObject* new_env(const GameState& state) {
   return self;
 }
 
+bool playable_deal(const GameState& state) {
+  const std::string fault = deal_fault(state);
+  if (fault.empty()) return true;
+  raise_value("The agents need a deal they can play to the end: " + fault);
+  return false;
+}
+
 Hold::Hold(PyObject* self, Access access) : env_(reinterpret_cast<EnvObject*>(self)) {
   const bool free = access == Access::kShared ? env_->holds >= 0 : env_->holds == 0;
   if (!free) {

@@ -46,6 +46,10 @@ class Hold {
   EnvObject* env_;
 };
 
+// The play agents look ahead to the end of the deal: refuses (ValueError) positions whose
+// hands cannot be played out, as short or overlapping analysis hands.
+bool playable_deal(const GameState& state);
+
 inline EnvCore& core_of(PyObject* self) { return reinterpret_cast<EnvObject*>(self)->core; }
 
 }  // namespace mirtal::py

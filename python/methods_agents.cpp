@@ -7,6 +7,7 @@
 #include "bid/maxi.h"
 #include "bid/maxi_play.h"
 #include "search/heuristic_play.h"
+#include "engine/play.h"
 #include "methods.h"
 
 namespace mirtal::py {
@@ -27,6 +28,8 @@ PyObject* card_decision(PyObject* self, PyObject*) {
   if (!hold.ok()) return nullptr;
   const GameState& state = core_of(self).state;
   if (state.phase != kPlaying) return raise_runtime(kWrongPhase);
+  // A seat without a legal card (an emptied analysis hand) has no decision to make.
+  if (!legal_plays(state)) return raise_value("No legal card for the seat to act");
   return PyLong_FromLong(Decide(state));
 }
 

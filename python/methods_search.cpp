@@ -15,6 +15,7 @@ PyObject* env_action_oracle_mcts(PyObject* self, FastArgs args, Py_ssize_t nargs
   if (!to_uint(arg, "time_ms", time_ms)) return nullptr;
   const GameState& state = core_of(self).state;
   if (state.phase != kPlaying) return raise_runtime("Oracle MCTS only valid during play phase");
+  if (!playable_deal(state)) return nullptr;
   return guarded([&] {
     MctsTree tree = mcts_tree_new();
     return PyLong_FromLong(oracle_mcts_action(tree, state, time_ms));

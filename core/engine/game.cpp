@@ -113,4 +113,22 @@ std::string state_fault(const GameState& s) {
   return {};
 }
 
+std::string deal_fault(const GameState& s) {
+  CardSet seen = s.played;
+  for (int seat = 0; seat < 4; ++seat) {
+    if (const CardSet twice = seen & s.hands[seat])
+      return "card " + card_name(lowest_card(twice)) + " is held by seat " + std::to_string(seat) +
+             " and by another seat or already played";
+    seen |= s.hands[seat];
+  }
+  for (int seat = 0; seat < 4; ++seat) {
+    const int to_play = 8 - s.completed_tricks() - (s.trick[seat] != kNoCard ? 1 : 0);
+    const int held = card_count(s.hands[seat]);
+    if (held != to_play)
+      return "seat " + std::to_string(seat) + " holds " + std::to_string(held) + " cards, " +
+             std::to_string(to_play) + " remain to be played";
+  }
+  return {};
+}
+
 }  // namespace mirtal

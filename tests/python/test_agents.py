@@ -55,3 +55,35 @@ def test_card_players_need_the_play_phase(env, method, message):
         env.step(choice)
     with pytest.raises(RuntimeError, match=f"^{message}$"):
         getattr(env, method)()
+
+
+def test_agents_refuse_positions_they_cannot_play():
+    short = Env.from_cfn("W:.A../.K8../Q9..A./8.Q.. 7h 80sNS")  # hands run out before trick 8
+    assert short.action_heuristic_play() in short.legal_actions()
+    with pytest.raises(ValueError, match="^The agents need a deal they can play to the end: seat 0"):
+        short.action_oracle_mcts(1)
+    empty = Env.deal_with_hands(0, [[0, 1], [], [3], [4]])
+    empty.set_contract(0, 80, 0, 0)
+    empty.set_phase_playing()  # seat 1 to lead with nothing in hand
+    for method in ("action_heuristic_play", "action_maxi_play"):
+        with pytest.raises(ValueError, match="^No legal card for the seat to act$"):
+            getattr(empty, method)()
+    twice = Env.deal_with_hands(0, [list(range(8))] * 2 + [list(range(8, 16))] * 2)
+    twice.set_contract(0, 80, 0, 0)
+    twice.set_phase_playing()
+    with pytest.raises(ValueError, match="card 7S is held by seat 1"):
+        twice.action_oracle_mcts(1)
+
+
+def test_oracle_mcts():
+    env = seeded_env(30, dealer=0)
+    with pytest.raises(RuntimeError, match="^Oracle MCTS only valid during play phase$"):
+        env.action_oracle_mcts(1)
+    env.set_contract(2, 90, 0, 0)
+    env.set_phase_playing()
+    legal = env.legal_actions()
+    assert env.action_oracle_mcts(0) == legal[0]
+    first = env.action_oracle_mcts(time_ms=5)
+    assert first in legal and env.action_oracle_mcts(5) == first
+    with pytest.raises(OverflowError):
+        env.action_oracle_mcts(2 ** 32)
