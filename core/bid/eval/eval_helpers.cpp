@@ -1,25 +1,56 @@
 #include "bid/eval/eval_helpers.h"
 
+#include <array>
+
 #include "engine/history.h"
 
 namespace mirtal {
 
-uint16_t trump_score(CardSet hand, int trump) {
-  const unsigned trumps = suit_byte(hand, trump);
-  int score = 0;
-  for (int rank = 0; rank < 8; ++rank)
-    if (trumps >> rank & 1) score += kTrumpWeights[rank];
-  const int length = std::popcount(trumps);
-  if (length >= 3) score += 2 * length - 4;
-  for (int suit = 0; suit < 4; ++suit) {
-    if (suit == trump) continue;
-    const unsigned side = suit_byte(hand, suit);
-    if (side >> kAce & 1) score += 3;
-    const int count = std::popcount(side);
-    if (count == 1) score += 1;
-    if (count == 0) score += 3;
+namespace {
+
+// The two parts of the score of every suit byte: as the trump suit (weights and length) and
+// as a side suit (ace, singleton, void). The bidders call trump_score many times per decision.
+constexpr auto kAsTrump = [] {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    int score = 0;
+    for (int rank = 0; rank < 8; ++rank)
+      if (byte >> rank & 1) score += kTrumpWeights[rank];
+    const int length = std::popcount(static_cast<unsigned>(byte));
+    if (length >= 3) score += 2 * length - 4;
+    table[byte] = static_cast<uint8_t>(score);
   }
+  return table;
+}();
+
+constexpr auto kAsSide = [] {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const int length = std::popcount(static_cast<unsigned>(byte));
+    table[byte] = static_cast<uint8_t>((byte >> kAce & 1) * 3 + (length == 1) + (length == 0) * 3);
+  }
+  return table;
+}();
+
+}  // namespace
+
+uint16_t trump_score(CardSet hand, int trump) {
+  int score = kAsTrump[suit_byte(hand, trump)];
+  for (int suit = 0; suit < 4; ++suit)
+    if (suit != trump) score += kAsSide[suit_byte(hand, suit)];
   return static_cast<uint16_t>(score);
+}
+
+BestSuit best_trump_suit(CardSet hand, int excluded) {
+  BestSuit best{0, 0};
+  bool found = false;
+  for (int suit = 0; suit < 4; ++suit) {
+    if (suit == excluded) continue;
+    const uint16_t score = trump_score(hand, suit);
+    if (!found || score > best.score) best = BestSuit{static_cast<uint8_t>(suit), score};
+    found = true;
+  }
+  return best;
 }
 
 SuitProfile suit_profile(CardSet hand, int trump) {

@@ -22,6 +22,15 @@ struct SuitProfile {
 
 SuitProfile suit_profile(CardSet hand, int trump);
 
+struct BestSuit {
+  uint8_t suit;
+  uint16_t score;
+};
+
+// The suit with the highest trump_score, the lowest suit winning ties; `excluded` is skipped
+// (pass -1 to consider all four).
+BestSuit best_trump_suit(CardSet hand, int excluded);
+
 // The suit holds its J, 9, 10 or A, or at least three cards.
 bool biddable_trump(CardSet hand, int suit);
 

@@ -87,18 +87,6 @@ bool coinches(const GameState& state, CardSet hand, uint64_t legal, const Improv
 
 }  // namespace
 
-BestSuit best_trump_suit(CardSet hand, int excluded) {
-  BestSuit best{0, 0};
-  bool found = false;
-  for (int suit = 0; suit < 4; ++suit) {
-    if (suit == excluded) continue;
-    const uint16_t score = trump_score(hand, suit);
-    if (!found || score > best.score) best = BestSuit{static_cast<uint8_t>(suit), score};
-    found = true;
-  }
-  return best;
-}
-
 int overcall_bid(int value, int suit, CardSet hand, uint64_t legal) {
   if (value > 11) return 0;
   const BestSuit best = best_trump_suit(hand, suit);

@@ -34,13 +34,4 @@ int improved_bid(const GameState& state);
 int support_bid_v1(int value, int suit, CardSet hand, uint64_t legal);
 int overcall_bid(int value, int suit, CardSet hand, uint64_t legal);
 
-struct BestSuit {
-  uint8_t suit;
-  uint16_t score;
-};
-
-// The suit with the highest trump_score, the lowest suit winning ties; `excluded` is skipped
-// (pass -1 to consider all four).
-BestSuit best_trump_suit(CardSet hand, int excluded);
-
 }  // namespace mirtal
