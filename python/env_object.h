@@ -1,6 +1,8 @@
 // The Env object: one deal, its history, its generator, and the call hold.
 #pragma once
 
+#include <optional>
+
 #include "binding.h"
 #include "engine/game.h"
 #include "engine/history.h"
@@ -49,6 +51,19 @@ class Hold {
 // The play agents look ahead to the end of the deal: refuses (ValueError) positions whose
 // hands cannot be played out, as short or overlapping analysis hands.
 bool playable_deal(const GameState& state);
+
+// Binds the one integer argument of a method, holds the object, then converts the argument
+// (in that order: the conversion may run Python code, which must find the object held).
+template <class T>
+bool held_uint_argument(PyObject* self, Access access, const char* function, const char* name,
+                        PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                        std::optional<Hold>& hold, T& value) {
+  const char* const names[] = {name};
+  PyObject* arg;
+  if (!bind_arguments(function, names, 1, args, nargs, kwnames, &arg)) return false;
+  hold.emplace(self, access);
+  return hold->ok() && to_uint(arg, name, value);
+}
 
 inline EnvCore& core_of(PyObject* self) { return reinterpret_cast<EnvObject*>(self)->core; }
 

@@ -61,13 +61,11 @@ PyObject* env_action_maxi_play(PyObject* self, PyObject* arg) {
 }
 
 PyObject* env_evaluate_hand(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const char* const names[] = {"player"};
-  PyObject* arg;
-  if (!bind_arguments("evaluate_hand", names, 1, args, nargs, kwnames, &arg)) return nullptr;
-  Hold hold(self, Access::kShared);
-  if (!hold.ok()) return nullptr;
+  std::optional<Hold> hold;
   uint8_t player;
-  if (!to_uint(arg, "player", player)) return nullptr;
+  if (!held_uint_argument(self, Access::kShared, "evaluate_hand", "player", args, nargs, kwnames,
+                          hold, player))
+    return nullptr;
   if (player > 3) return raise_value("player must be 0-3");
   const CardSet hand = core_of(self).state.hands[player];
   const BestSuit best = best_trump_suit(hand, -1);

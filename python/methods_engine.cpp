@@ -36,13 +36,11 @@ PyObject* env_reset(PyObject* self, PyObject*) {
 }
 
 PyObject* env_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const char* const names[] = {"action"};
-  PyObject* arg;
-  if (!bind_arguments("step", names, 1, args, nargs, kwnames, &arg)) return nullptr;
-  Hold hold(self, Access::kExclusive);
-  if (!hold.ok()) return nullptr;
+  std::optional<Hold> hold;
   uint8_t action;
-  if (!to_uint(arg, "action", action)) return nullptr;
+  if (!held_uint_argument(self, Access::kExclusive, "step", "action", args, nargs, kwnames, hold,
+                          action))
+    return nullptr;
   EnvCore& env = core_of(self);
   if (env.state.phase == kDone) return raise_internal("Cannot step a terminal state");
   if (!is_legal_action(env.state, action))
@@ -108,13 +106,10 @@ PyObject* env_get_observation(PyObject* self, PyObject*) {
 }
 
 PyObject* env_rollout(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
-  static const char* const names[] = {"n"};
-  PyObject* arg;
-  if (!bind_arguments("rollout", names, 1, args, nargs, kwnames, &arg)) return nullptr;
-  Hold hold(self, Access::kExclusive);
-  if (!hold.ok()) return nullptr;
+  std::optional<Hold> hold;
   uint32_t n;
-  if (!to_uint(arg, "n", n)) return nullptr;
+  if (!held_uint_argument(self, Access::kExclusive, "rollout", "n", args, nargs, kwnames, hold, n))
+    return nullptr;
   EnvCore& env = core_of(self);
   float sums[2] = {0.0f, 0.0f};
   for (uint32_t i = 0; i < n; ++i) {

@@ -6,13 +6,11 @@ namespace mirtal::py {
 
 PyObject* env_action_oracle_mcts(PyObject* self, FastArgs args, Py_ssize_t nargs,
                                  PyObject* kwnames) {
-  static const char* const names[] = {"time_ms"};
-  PyObject* arg;
-  if (!bind_arguments("action_oracle_mcts", names, 1, args, nargs, kwnames, &arg)) return nullptr;
-  Hold hold(self, Access::kExclusive);
-  if (!hold.ok()) return nullptr;
+  std::optional<Hold> hold;
   uint32_t time_ms;
-  if (!to_uint(arg, "time_ms", time_ms)) return nullptr;
+  if (!held_uint_argument(self, Access::kExclusive, "action_oracle_mcts", "time_ms", args, nargs,
+                          kwnames, hold, time_ms))
+    return nullptr;
   const GameState& state = core_of(self).state;
   if (state.phase != kPlaying) return raise_runtime("Oracle MCTS only valid during play phase");
   if (!playable_deal(state)) return nullptr;
