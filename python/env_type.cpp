@@ -23,6 +23,11 @@ PyMethodDef env_methods[] = {
     MIRTAL_NOARGS(phase, "Get current phase: 0=Bidding, 1=Playing, 2=Done."),
     MIRTAL_NOARGS(is_terminal, "Is the game over?"),
     MIRTAL_NOARGS(legal_actions, "Get legal actions as a list of action indices."),
+    MIRTAL_NOARGS(legal_actions_reduced,
+                  "Legal play actions with equivalent cards collapsed to one representative.\n"
+                  "Two cards are equivalent when adjacent in their suit ordering with no\n"
+                  "outstanding card between them and identical point value \xe2\x80\x94 playing "
+                  "either\nis indistinguishable for the rest of the deal. Only valid in play phase."),
     MIRTAL_NOARGS(legal_action_mask, "Get legal actions as a binary mask."),
     MIRTAL_NOARGS(rewards, "Get rewards for both teams [NS, EW]."),
     MIRTAL_NOARGS(bid_improved, "Get improved_v2_bid action (default bidding strategy)."),
@@ -72,6 +77,12 @@ PyMethodDef env_methods[] = {
     MIRTAL_ARGS(action_oracle_mcts, "time_ms",
                 "Oracle MCTS: perfect-information MCTS with time budget.\n"
                 "Sees all hands \xe2\x80\x94 strongest possible play but \"cheats\"."),
+    MIRTAL_NOARGS(action_oracle_dd,
+                  "Oracle DD: exact double-dummy solver. Returns optimal card for current player.\n"
+                  "Only valid during play phase. No time budget needed (~7ms median)."),
+    MIRTAL_NOARGS(solve_all_suits,
+                  "Solve all 4 trump suits with the DD solver.\n"
+                  "Returns dict: {suits: [[ns_pts, ew_pts], ...4], elapsed_ms: f64}"),
     MIRTAL_NOARGS(get_observation, "Get observation (415 floats) for current state."),
     MIRTAL_NOARGS(to_cfn, "Convert game state to CFN (Contrée FEN Notation) string."),
     MIRTAL_STATIC(from_cfn, "cfn", "Create an Env from a CFN string."),

@@ -54,6 +54,9 @@ PyObject* env_action_heuristic_play(PyObject* self, PyObject*);
 PyObject* env_action_maxi_play(PyObject* self, PyObject*);
 PyObject* env_action_oracle_mcts(PyObject* self, FastArgs args, Py_ssize_t nargs,
                                  PyObject* kwnames);
+PyObject* env_legal_actions_reduced(PyObject* self, PyObject*);
+PyObject* env_action_oracle_dd(PyObject* self, PyObject*);
+PyObject* env_solve_all_suits(PyObject* self, PyObject*);
 PyObject* env_evaluate_hand(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
 
 }  // namespace mirtal::py

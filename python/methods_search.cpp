@@ -1,6 +1,10 @@
 // The searches: oracle tree search and the double-dummy solver.
+#include <time.h>
+
+#include "engine/history.h"
 #include "methods.h"
 #include "search/mcts.h"
+#include "search/solver.h"
 
 namespace mirtal::py {
 
@@ -17,6 +21,52 @@ PyObject* env_action_oracle_mcts(PyObject* self, FastArgs args, Py_ssize_t nargs
   return guarded([&] {
     MctsTree tree = mcts_tree_new();
     return PyLong_FromLong(oracle_mcts_action(tree, state, time_ms));
+  });
+}
+
+namespace {
+
+double monotonic_ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9) * 1000.0;
+}
+
+}  // namespace
+
+PyObject* env_legal_actions_reduced(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  if (!hold.ok()) return nullptr;
+  const GameState& state = core_of(self).state;
+  const uint64_t legal = legal_action_set(state);
+  return int_list_of_set(state.phase == kPlaying ? reduce_equivalent_cards(state, legal) : legal);
+}
+
+PyObject* env_action_oracle_dd(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  if (!hold.ok()) return nullptr;
+  const GameState& state = core_of(self).state;
+  if (state.phase != kPlaying) return raise_runtime("Oracle DD only valid during play phase");
+  if (!playable_deal(state)) return nullptr;
+  return guarded([&] {
+    DdTables tables;
+    return PyLong_FromLong(dd_best_card(state, tables));
+  });
+}
+
+PyObject* env_solve_all_suits(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kShared);
+  if (!hold.ok()) return nullptr;
+  // Every trump is solved from the first lead of the deal held now: it needs full hands.
+  if (!playable_deal(dd_fresh_deal(core_of(self).state, 0))) return nullptr;
+  return guarded([&]() -> PyObject* {
+    const double start = monotonic_ms();
+    DdTables tables;
+    const auto suits = dd_solve_all_suits(core_of(self).state, tables);
+    const double elapsed = monotonic_ms() - start;
+    return Py_BuildValue("{s:[[ii][ii][ii][ii]],s:d}", "suits", suits[0][0], suits[0][1],
+                         suits[1][0], suits[1][1], suits[2][0], suits[2][1], suits[3][0],
+                         suits[3][1], "elapsed_ms", elapsed);
   });
 }
 

@@ -87,3 +87,63 @@ def test_oracle_mcts():
     assert first in legal and env.action_oracle_mcts(5) == first
     with pytest.raises(OverflowError):
         env.action_oracle_mcts(2 ** 32)
+
+
+def cards(text):
+    return [card(c) for c in text.split()]
+
+
+def test_oracle_dd_finds_the_exact_best_card():
+    # Trump spades, three tricks left, S to lead: the ace of hearts keeps 28 points for NS.
+    hands = [cards("7h 9h Jh Td 8c 9c Jc Kc"), cards("7s Qs As 8h Kh 7d Jd Kd"),
+             cards("Th Ah 8d Qd Ad Qc Tc Ac"), cards("8s 9s Js Ks Ts Qh 9d 7c")]
+    env = Env.deal_with_hands(2, hands)
+    env.set_contract(0, 80, 0, 0)
+    env.set_phase_playing()
+    for c in cards("Js Jc 7s Ad Ts Td As Qc Kd Qd 9d Kc Qs Ac Ks 9c 7c 8c Jd Tc"):
+        env.step(c)
+    assert env.current_player() == 2 and env.get_points()[0] == 12
+    assert env.action_oracle_dd() == card("Ah")
+
+
+def test_oracle_dd_phase_and_single_card():
+    env = seeded_env(31, dealer=1)
+    with pytest.raises(RuntimeError, match="^Oracle DD only valid during play phase$"):
+        env.action_oracle_dd()
+    env.set_contract(1, 80, 0, 0)
+    env.set_phase_playing()
+    while not env.is_terminal():
+        choice = env.action_oracle_dd()
+        legal = env.legal_actions()
+        assert choice in legal and (len(legal) > 1 or choice == legal[0])
+        env.step(choice)
+
+
+def test_solve_all_suits():
+    env = seeded_env(32)
+    result = env.solve_all_suits()
+    assert list(result) == ["suits", "elapsed_ms"] and type(result["elapsed_ms"]) is float
+    assert len(result["suits"]) == 4
+    for ns, ew in result["suits"]:
+        assert (ns, ew) in ((252, 0), (0, 252)) or ns + ew == 162
+    env.set_contract(0, 80, 0, 0)
+    env.set_phase_playing()
+    env.step(env.legal_actions()[0])
+    with pytest.raises(ValueError, match="full|remain"):
+        env.solve_all_suits()  # the hands are no longer the whole deal
+
+
+def test_legal_actions_reduced():
+    env = seeded_env(33)
+    assert env.legal_actions_reduced() == env.legal_actions()
+    # Trump clubs; seat 1 leads holding the 7 and 8 of spades, the 7 and 9 of hearts
+    # (8 of hearts outstanding), the trump 7 and 8, and the queen and king of diamonds.
+    hands = [cards("As Ks Ah Kh Qh Ad Td Ac"), cards("7s 8s 7h 9h 7c 8c Qd Kd"),
+             cards("Qs Js 8h Th Jh 9d Jd 9c"), cards("Ts 9s 8d 7d Kc Qc Tc Jc")]
+    env = Env.deal_with_hands(0, hands)
+    env.set_contract(3, 80, 0, 0)
+    env.set_phase_playing()
+    assert env.legal_actions_reduced() == sorted(cards("8s 7h 9h 8c Qd Kd"))
+    while not env.is_terminal():
+        env.step(env.legal_actions()[0])
+    assert env.legal_actions_reduced() == []

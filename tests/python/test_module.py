@@ -65,6 +65,17 @@ DOCSTRINGS = {
     "bid_razez_aruv": "Get razez_aruv_bid action for current state (only valid during bidding phase).",
     "bid_roveruzu": "Get roveruzu_bid action for current state (only valid during bidding phase).",
     "bid_maxi": "Get maxi_bid action for current state (only valid during bidding phase).",
+    "action_oracle_mcts": "Oracle MCTS: perfect-information MCTS with time budget.\n"
+                          "Sees all hands \u2014 strongest possible play but \"cheats\".",
+    "action_oracle_dd": "Oracle DD: exact double-dummy solver. Returns optimal card for current "
+                        "player.\nOnly valid during play phase. No time budget needed (~7ms median).",
+    "solve_all_suits": "Solve all 4 trump suits with the DD solver.\n"
+                       "Returns dict: {suits: [[ns_pts, ew_pts], ...4], elapsed_ms: f64}",
+    "legal_actions_reduced": "Legal play actions with equivalent cards collapsed to one "
+                             "representative.\nTwo cards are equivalent when adjacent in their "
+                             "suit ordering with no\noutstanding card between them and identical "
+                             "point value \u2014 playing either\nis indistinguishable for the rest "
+                             "of the deal. Only valid in play phase.",
     "evaluate_hand": "Evaluate a player's hand for all 4 trump suits.\n"
                      "Returns dict: {scores: [s0,s1,s2,s3], best_suit, best_score}",
     "action_heuristic_play": "Get heuristic play action (perfect-info deterministic heuristic).\n"
