@@ -35,6 +35,16 @@ cmake --build build/sanitize -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
 
+echo "== Python tests against the extension built with the sanitizers"
+cmake -S . -B build/sanitize-python -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRTAL_PYTHON=ON \
+  -DMIRTAL_SANITIZE=address,undefined -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
+cmake --build build/sanitize-python -j "$JOBS" --target _mirtal
+python3 -m pip install -q --disable-pip-version-check numpy pytest
+# The interpreter itself is not instrumented: leaks of its own are not ours to report.
+(cd tests/python && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
+  LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" \
+  PYTHONPATH="$PWD/../../build/sanitize-python/python" python3 -m pytest -q -p no:cacheprovider)
+
 for python in "${pythons[@]}"; do
   echo "== Python tests with $("$python" --version)"
   "$python" -m pip install -q --disable-pip-version-check ".[test]"

@@ -53,3 +53,26 @@ def test_random_deals_keep_every_invariant():
             assert total_reward[seat & 1] == rewards[seat & 1]
         else:
             assert rewards == [0.0, 0.0]
+
+
+def test_every_image_of_an_analysis_position_is_accepted_back():
+    rng = random.Random(99)
+    for _ in range(300):
+        # Short, overlapping or empty hands, any contract, play started at any trick start.
+        hands = [rng.sample(range(32), rng.randrange(9)) for _ in range(4)]
+        env = Env.deal_with_hands(rng.randrange(4), hands)
+        for _ in range(rng.randrange(60)):
+            move = rng.randrange(5)
+            if move == 0:
+                env.set_contract(rng.randrange(4), rng.randrange(65536), rng.randrange(2), rng.randrange(3))
+            elif move == 1:
+                try:
+                    env.set_phase_playing()
+                except ValueError:
+                    pass  # only refused in the middle of a trick or after the last card
+            elif env.legal_actions():
+                env.step(rng.choice(env.legal_actions()))
+            image = env.get_state_bytes()
+            env.set_state_bytes(image)
+            assert (env.get_state_bytes() == image).all()
+            env.get_observation(), env.to_cfn(), repr(env), env.rewards(), env.legal_actions_reduced()
