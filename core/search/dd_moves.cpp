@@ -2,25 +2,12 @@
 
 #include <array>
 
+#include "engine/trick.h"
+#include "search/dd_suits.h"
+
 namespace mirtal {
 
 namespace {
-
-// A suit byte re-indexed by trump strength: bit k for the trump of strength k.
-constexpr std::array<uint8_t, 256> kByTrumpStrength = [] {
-  std::array<uint8_t, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    for (int rank = 0; rank < 8; ++rank)
-      if ((byte >> rank) & 1) table[byte] |= static_cast<uint8_t>(1u << kTrumpStrength[rank]);
-  return table;
-}();
-
-// Trump points by trump strength, weakest first.
-constexpr std::array<uint8_t, 8> kTrumpPointsByStrength = [] {
-  std::array<uint8_t, 8> table{};
-  for (int rank = 0; rank < 8; ++rank) table[kTrumpStrength[rank]] = kTrumpPoints[rank];
-  return table;
-}();
 
 // The mover's lower card of each equivalent neighbouring pair, as bits of `legal` (one suit,
 // bits in strength order), given the other cards of the suit still in play and the points.
@@ -36,21 +23,6 @@ unsigned redundant_in_suit(unsigned legal, unsigned others, const uint8_t points
   return redundant;
 }
 
-// Rank positions of a strength-indexed trump byte.
-unsigned trump_ranks(unsigned by_strength) {
-  unsigned ranks = 0;
-  for (int rank = 0; rank < 8; ++rank)
-    if ((by_strength >> kTrumpStrength[rank]) & 1) ranks |= 1u << rank;
-  return ranks;
-}
-
-CardSet trick_cards(const GameState& s) {
-  CardSet set = 0;
-  for (uint8_t card : s.trick)
-    if (card != kNoCard) set |= card_bit(card);
-  return set;
-}
-
 }  // namespace
 
 CardSet reduce_equivalent_cards(const GameState& s, CardSet legal) {
@@ -62,9 +34,9 @@ CardSet reduce_equivalent_cards(const GameState& s, CardSet legal) {
     if (card_count(mine) < 2) continue;
     const unsigned theirs = suit_byte(others, suit);
     const unsigned redundant =
-        suit == trump ? trump_ranks(redundant_in_suit(kByTrumpStrength[mine],
+        suit == trump ? kTrumpRanksOfStrengths[redundant_in_suit(kByTrumpStrength[mine],
                                                       kByTrumpStrength[theirs],
-                                                      kTrumpPointsByStrength.data()))
+                                                      kTrumpPointsByStrength.data())]
                       : redundant_in_suit(mine, theirs, kPlainPoints);
     reduced &= ~(CardSet{redundant} << suit_shift(suit));
   }
@@ -110,6 +82,97 @@ DdMoveList dd_order_moves(const GameState& s, CardSet moves, int table_card,
     list.cards[i] = static_cast<uint8_t>(card);
   }
   return list;
+}
+
+namespace {
+
+// A card's strength within its suit, as a bit of the suit's byte in strength order.
+unsigned strength_bit(int card, int trump) {
+  return suit_of(card) == trump ? 1u << kTrumpStrength[rank_of(card)] : 1u << rank_of(card);
+}
+
+// The suit byte of `set` in strength order.
+unsigned strength_byte(CardSet set, int suit, int trump) {
+  const unsigned byte = suit_byte(set, suit);
+  return suit == trump ? kByTrumpStrength[byte] : byte;
+}
+
+// Whether `card` beats `best`, the card winning the trick so far.
+bool beats(int card, int best, int trump) {
+  if (suit_of(card) != suit_of(best)) return suit_of(card) == trump;
+  return strength_bit(card, trump) > strength_bit(best, trump);
+}
+
+// Whether `hand`, still to play to the trick led in `led`, can beat `card`.
+bool can_beat(CardSet hand, int card, int led, int trump) {
+  const CardSet follow = hand & suit_mask(led);
+  if (suit_of(card) == trump && led != trump && follow) return false;
+  if (suit_of(card) == trump || follow)
+    return strength_byte(hand, suit_of(card), trump) > strength_bit(card, trump);
+  return (hand & suit_mask(trump)) != 0;
+}
+
+}  // namespace
+
+DdMovePicker::DdMovePicker(const GameState& s, CardSet moves, int table_card, uint16_t killers)
+    : state_(s), moves_(moves) {
+  for (int card : {table_card, killers & 0xFF, killers >> 8})
+    if (card < kNumCards && contains(moves_ & ~placed_, card)) {
+      first_[placed_count_++] = static_cast<uint8_t>(card);
+      placed_ |= card_bit(card);
+    }
+}
+
+int DdMovePicker::next() {
+  if (next_placed_ < placed_count_) return first_[next_placed_++];
+  if (!scored_) score_rest();
+  if (!rest_count_) return kNoCard;
+  int best = 0;
+  for (int i = 1; i < rest_count_; ++i)
+    if (scores_[i] > scores_[best]) best = i;
+  const int card = rest_[best];
+  --rest_count_;
+  for (int i = best; i < rest_count_; ++i) {
+    rest_[i] = rest_[i + 1];
+    scores_[i] = scores_[i + 1];
+  }
+  return card;
+}
+
+// Leads: masters first (no other hand holds a stronger card of the suit), trumps before
+// plain cards. Follows: a card that takes the trick for the team, surely, gets the points
+// it can; a card that may still be beaten, or that loses, risks as few as it can.
+void DdMovePicker::score_rest() {
+  scored_ = true;
+  const GameState& s = state_;
+  const int trump = s.contract.trump;
+  const int seat = s.current_player;
+  const CardSet others = (s.hands[0] | s.hands[1] | s.hands[2] | s.hands[3]) & ~s.hands[seat];
+  const bool leading = s.trick_count == 0;
+  const int led = leading ? 0 : suit_of(s.trick[s.trick_leader]);
+  const int best = leading ? 0 : winning_card(trick_cards(s), led, trump);
+  const bool partner_wins = !leading && s.trick[partner_of(seat)] == best;
+  const bool last = s.trick_count == 3;
+  for (CardSet rest = moves_ & ~placed_; rest; rest &= rest - 1) {
+    const int card = lowest_card(rest);
+    const int suit = suit_of(card);
+    const int points = card_points(card, trump);
+    int score;
+    if (leading) {
+      const bool master = strength_byte(others, suit, trump) < strength_bit(card, trump);
+      score = (master ? 200 : 0) + (suit == trump ? kTrumpStrength[rank_of(card)] + 100 : points);
+    } else {
+      const bool wins = beats(card, best, trump);
+      if (!wins && !partner_wins)
+        score = -points;
+      else if (last || !can_beat(s.hands[next_seat(seat)], wins ? card : best, led, trump))
+        score = 100 + points;
+      else
+        score = wins ? 50 - points : -points;
+    }
+    rest_[rest_count_] = static_cast<uint8_t>(card);
+    scores_[rest_count_++] = static_cast<int16_t>(score);
+  }
 }
 
 }  // namespace mirtal

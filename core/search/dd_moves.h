@@ -25,4 +25,26 @@ CardSet reduce_equivalent_cards(const GameState& state, CardSet legal);
 DdMoveList dd_order_moves(const GameState& state, CardSet moves, int table_card,
                           uint16_t killer_slot, const int32_t history_row[kNumCards]);
 
+// Hands out a search node's moves best first: the table card, the killers, then the rest
+// by how they are likely to fare in the trick, scored only once the first ones are spent.
+class DdMovePicker {
+ public:
+  DdMovePicker(const GameState& state, CardSet moves, int table_card, uint16_t killers);
+  // The next card, kNoCard when all are out.
+  int next();
+
+ private:
+  void score_rest();
+
+  const GameState& state_;
+  CardSet moves_;
+  CardSet placed_ = 0;
+  uint8_t first_[3];
+  int placed_count_ = 0, next_placed_ = 0;
+  bool scored_ = false;
+  int rest_count_ = 0;
+  uint8_t rest_[8];
+  int16_t scores_[8];
+};
+
 }  // namespace mirtal

@@ -32,6 +32,12 @@ struct DdTables {
 // 64-bit hash of the played cards, the current trick and NS's tricks (FNV-1a over three
 // words, then half the MurmurHash3 finaliser). The slot is its low bits, the check its top 24.
 uint64_t dd_position_key(const GameState& state);
+// The same hash from its three words: played cards, the trick word and NS's tricks.
+uint64_t dd_key_of_words(uint32_t played, uint64_t trick_word, uint8_t ns_tricks);
+// The key of a position at the start of a trick (no card on the table).
+inline uint64_t dd_trick_start_key(uint32_t played, int leader, int ns_tricks) {
+  return dd_key_of_words(played, uint64_t(leader) << 32 | 0xFFFFFFFFu, static_cast<uint8_t>(ns_tricks));
+}
 
 constexpr size_t dd_slot(uint64_t key) { return key & (kDdTableSlots - 1); }
 

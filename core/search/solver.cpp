@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/play.h"
+#include "engine/trick.h"
 #include "search/dd_bounds.h"
 
 namespace mirtal {
@@ -22,10 +23,83 @@ int value_after(const GameState& s, int card, int alpha, int beta, DdTables& t) 
   return next.phase == kDone ? next.points[0] : search(next, alpha, beta, t);
 }
 
-// Every card of the last trick is forced.
-int last_trick_value(GameState s) {
-  while (s.phase != kDone) play_card(s, lowest_card(s.hands[s.current_player]));
-  return s.points[0];
+// Every card of the last trick is forced: each hand holds its last card.
+int last_trick_value(const GameState& s) {
+  const int trump = s.contract.trump;
+  const CardSet cards = trick_cards(s) | s.hands[0] | s.hands[1] | s.hands[2] | s.hands[3];
+  const int lead = s.trick_count ? s.trick[s.trick_leader] : lowest_card(s.hands[s.trick_leader]);
+  const int winner = winning_card(cards, suit_of(lead), trump);
+  if (!contains(s.hands[0] | s.hands[2], winner) && s.trick[0] != winner && s.trick[2] != winner)
+    return s.points[0];
+  int points = s.tricks_won[1] == 0 ? 100 : 10;
+  for (CardSet c = cards; c; c &= c - 1) points += card_points(lowest_card(c), trump);
+  return s.points[0] + points;
+}
+
+// What remains to be scored depends on the tricks each team has won only through the
+// all-tricks bonus, so positions where both teams have a trick share one entry.
+uint64_t table_key(uint32_t played, int leader, int ns_tricks, int completed) {
+  const bool shared = ns_tricks != 0 && ns_tricks != completed;
+  return dd_trick_start_key(played, leader, shared ? 1 : ns_tricks);
+}
+
+// The table entries of the trick starts that the last card of a trick leads to: fetched
+// together before the first is searched, and a cut-off taken from them at once if they hold
+// one (enhanced transposition cut-off). Returns kNoValueForNs when they do not.
+int probe_children(const GameState& s, CardSet moves, int alpha, int beta, const DdTables& t) {
+  const int trump = s.contract.trump;
+  const int led = suit_of(s.trick[s.trick_leader]);
+  const CardSet on_table = trick_cards(s);
+  const int completed = s.completed_tricks() + 1;
+  int trick_points = 0;
+  for (CardSet c = on_table; c; c &= c - 1) trick_points += card_points(lowest_card(c), trump);
+  uint64_t keys[8];
+  int ns_points[8];
+  const uint64_t* slots[8];
+  int n = 0;
+  for (; moves; moves &= moves - 1) {
+    const int card = lowest_card(moves);
+    const int top = winning_card(on_table | card_bit(card), led, trump);
+    int winner = s.current_player;
+    for (int seat = 0; seat < 4; ++seat)
+      if (s.trick[seat] == top) winner = seat;
+    const bool ns_wins = team_of(winner) == 0;
+    keys[n] = table_key(s.played | card_bit(card), winner, s.tricks_won[0] + ns_wins, completed);
+    ns_points[n] = s.points[0] + (ns_wins ? trick_points + card_points(card, trump) : 0);
+    slots[n] = &t.transposition[dd_slot(keys[n])];
+    __builtin_prefetch(slots[n]);
+    ++n;
+  }
+  const bool maximising = ns_to_move(s);
+  for (int i = 0; i < n; ++i) {
+    const uint64_t entry = *slots[i];
+    if (!dd_entry::matches(entry, keys[i])) continue;
+    if (maximising && dd_entry::lower(entry) + ns_points[i] >= beta) return dd_entry::lower(entry) + ns_points[i];
+    if (!maximising && dd_entry::upper(entry) + ns_points[i] <= alpha) return dd_entry::upper(entry) + ns_points[i];
+  }
+  return kNoValueForNs;
+}
+
+// Plain alpha-beta over the last two tricks: with two cards a hand, ordering and the table
+// cost more than they save.
+int endgame_search(const GameState& s, int alpha, int beta) {
+  if (s.completed_tricks() == 7) return last_trick_value(s);
+  const bool maximising = ns_to_move(s);
+  int best = maximising ? kNoValueForNs : kNoValueForEw;
+  for (CardSet legal = legal_plays(s); legal; legal &= legal - 1) {
+    GameState next = s;
+    play_card(next, lowest_card(legal));
+    const int v = endgame_search(next, alpha, beta);
+    if (maximising) {
+      best = std::max(best, v);
+      alpha = std::max(alpha, v);
+    } else {
+      best = std::min(best, v);
+      beta = std::min(beta, v);
+    }
+    if (alpha >= beta) break;
+  }
+  return best;
 }
 
 // Stores what a search with the window (alpha0, beta0) learnt, tightening an entry that
@@ -60,12 +134,12 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   uint64_t* slot = nullptr;
   int table_card = kNoCard;
   if (s.trick_count == 0) {
+    key = table_key(s.played, s.trick_leader, s.tricks_won[0], completed);
+    slot = &t.transposition[dd_slot(key)];
     const DdBounds sure = dd_sure_bounds(s);
     alpha = std::max(alpha, sure.lower);
     beta = std::min(beta, sure.upper);
     if (alpha >= beta) return sure.lower >= beta ? sure.lower : sure.upper;
-    key = dd_position_key(s);
-    slot = &t.transposition[dd_slot(key)];
     if (dd_entry::matches(*slot, key)) {
       const int lower = dd_entry::lower(*slot) + ns_points;
       const int upper_bound = dd_entry::upper(*slot) + ns_points;
@@ -78,16 +152,25 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
     }
   }
 
+  if (completed == 6) {
+    const int best = endgame_search(s, alpha, beta);
+    // Positions this deep are always searched this way, so the entry needs no card.
+    if (slot) store(*slot, key, ns_points, best, alpha, beta, 0);
+    return best;
+  }
   const bool maximising = ns_to_move(s);
   const int team = team_of(s.current_player);
   const int ply = 4 * completed + s.trick_count;
-  const DdMoveList moves = dd_order_moves(s, reduce_equivalent_cards(s, legal), table_card,
-                                          t.killers[ply], t.history[team]);
+  const CardSet moves = reduce_equivalent_cards(s, legal);
+  if (s.trick_count == 3 && completed < 6) {
+    const int cut = probe_children(s, moves, alpha, beta, t);
+    if (cut != kNoValueForNs) return cut;
+  }
+  DdMovePicker picker(s, moves, table_card, t.killers[ply]);
   const int alpha0 = alpha, beta0 = beta;
   int best = maximising ? kNoValueForNs : kNoValueForEw;
-  int best_card = moves.cards[0];
-  for (int i = 0; i < moves.count; ++i) {
-    const int card = moves.cards[i];
+  int best_card = kNoCard;
+  for (int i = 0, card; (card = picker.next()) != kNoCard; ++i) {
     int v;
     if (i == 0) {
       v = value_after(s, card, alpha, beta, t);
@@ -115,7 +198,6 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
 }
 
 }  // namespace
-
 int dd_search(const GameState& state, int alpha, int beta, DdTables& tables) {
   return search(state, alpha, beta, tables);
 }
