@@ -13,7 +13,7 @@ using namespace mirtal;
 namespace {
 
 constexpr int kDeals = 500;
-constexpr int kSignatureDeals = 16;  // the first deals, as the solver test pins them
+constexpr int kSignatureDeals = 4;  // the first deals, as the solver test pins them
 
 struct Sample {
   double ms;

@@ -23,6 +23,17 @@ unsigned redundant_in_suit(unsigned legal, unsigned others, const uint8_t points
   return redundant;
 }
 
+// Rank positions whose points some other rank of the suit shares: only those can collapse.
+constexpr unsigned shared_points_ranks(const uint8_t points[8]) {
+  unsigned ranks = 0;
+  for (int a = 0; a < 8; ++a)
+    for (int b = 0; b < 8; ++b)
+      if (a != b && points[a] == points[b]) ranks |= 1u << a;
+  return ranks;
+}
+constexpr unsigned kSharedPlainRanks = shared_points_ranks(kPlainPoints);
+constexpr unsigned kSharedTrumpRanks = shared_points_ranks(kTrumpPoints);
+
 }  // namespace
 
 CardSet reduce_equivalent_cards(const GameState& s, CardSet legal) {
@@ -31,7 +42,7 @@ CardSet reduce_equivalent_cards(const GameState& s, CardSet legal) {
   CardSet reduced = legal;
   for (int suit = 0; suit < 4; ++suit) {
     const unsigned mine = suit_byte(legal, suit);
-    if (card_count(mine) < 2) continue;
+    if (card_count(mine & (suit == trump ? kSharedTrumpRanks : kSharedPlainRanks)) < 2) continue;
     const unsigned theirs = suit_byte(others, suit);
     const unsigned redundant =
         suit == trump ? kTrumpRanksOfStrengths[redundant_in_suit(kByTrumpStrength[mine],

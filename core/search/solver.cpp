@@ -136,10 +136,6 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   if (s.trick_count == 0) {
     key = table_key(s.played, s.trick_leader, s.tricks_won[0], completed);
     slot = &t.transposition[dd_slot(key)];
-    const DdBounds sure = dd_sure_bounds(s);
-    alpha = std::max(alpha, sure.lower);
-    beta = std::min(beta, sure.upper);
-    if (alpha >= beta) return sure.lower >= beta ? sure.lower : sure.upper;
     if (dd_entry::matches(*slot, key)) {
       const int lower = dd_entry::lower(*slot) + ns_points;
       const int upper_bound = dd_entry::upper(*slot) + ns_points;
@@ -150,6 +146,10 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
       if (alpha >= beta) return lower;
       table_card = dd_entry::card(*slot);
     }
+    const DdBounds sure = dd_sure_bounds(s);
+    alpha = std::max(alpha, sure.lower);
+    beta = std::min(beta, sure.upper);
+    if (alpha >= beta) return sure.lower >= beta ? sure.lower : sure.upper;
   }
 
   if (completed == 6) {
