@@ -43,42 +43,53 @@ uint64_t table_key(uint32_t played, int leader, int ns_tricks, int completed) {
   return dd_trick_start_key(played, leader, shared ? 1 : ns_tricks);
 }
 
-// The table entries of the trick starts that the last card of a trick leads to: fetched
-// together before the first is searched, and a cut-off taken from them at once if they hold
-// one (enhanced transposition cut-off). Returns kNoValueForNs when they do not.
-int probe_children(const GameState& s, CardSet moves, int alpha, int beta, const DdTables& t) {
-  const int trump = s.contract.trump;
-  const int led = suit_of(s.trick[s.trick_leader]);
-  const CardSet on_table = trick_cards(s);
-  const int completed = s.completed_tricks() + 1;
-  int trick_points = 0;
-  for (CardSet c = on_table; c; c &= c - 1) trick_points += card_points(lowest_card(c), trump);
-  uint64_t keys[8];
-  int ns_points[8];
-  const uint64_t* slots[8];
-  int n = 0;
-  for (; moves; moves &= moves - 1) {
-    const int card = lowest_card(moves);
-    const int top = winning_card(on_table | card_bit(card), led, trump);
-    int winner = s.current_player;
-    for (int seat = 0; seat < 4; ++seat)
-      if (s.trick[seat] == top) winner = seat;
-    const bool ns_wins = team_of(winner) == 0;
-    keys[n] = table_key(s.played | card_bit(card), winner, s.tricks_won[0] + ns_wins, completed);
-    ns_points[n] = s.points[0] + (ns_wins ? trick_points + card_points(card, trump) : 0);
-    slots[n] = &t.transposition[dd_slot(keys[n])];
-    __builtin_prefetch(slots[n]);
-    ++n;
+// The table entries of the trick starts that the last card of a trick leads to, fetched
+// together as soon as the cards are known; once in, one of them may settle the node before
+// any card is searched (enhanced transposition cut-off).
+class ChildEntries {
+ public:
+  ChildEntries() = default;
+  ChildEntries(const GameState& s, CardSet moves, const DdTables& t) {
+    const int trump = s.contract.trump;
+    const int led = suit_of(s.trick[s.trick_leader]);
+    const CardSet on_table = trick_cards(s);
+    const int completed = s.completed_tricks() + 1;
+    int trick_points = 0;
+    for (CardSet c = on_table; c; c &= c - 1) trick_points += card_points(lowest_card(c), trump);
+    for (; moves; moves &= moves - 1) {
+      const int card = lowest_card(moves);
+      const int top = winning_card(on_table | card_bit(card), led, trump);
+      int winner = s.current_player;
+      for (int seat = 0; seat < 4; ++seat)
+        if (s.trick[seat] == top) winner = seat;
+      const bool ns_wins = team_of(winner) == 0;
+      keys_[count_] =
+          table_key(s.played | card_bit(card), winner, s.tricks_won[0] + ns_wins, completed);
+      ns_points_[count_] = s.points[0] + (ns_wins ? trick_points + card_points(card, trump) : 0);
+      slots_[count_] = &t.transposition[dd_slot(keys_[count_])];
+      __builtin_prefetch(slots_[count_]);
+      ++count_;
+    }
   }
-  const bool maximising = ns_to_move(s);
-  for (int i = 0; i < n; ++i) {
-    const uint64_t entry = *slots[i];
-    if (!dd_entry::matches(entry, keys[i])) continue;
-    if (maximising && dd_entry::lower(entry) + ns_points[i] >= beta) return dd_entry::lower(entry) + ns_points[i];
-    if (!maximising && dd_entry::upper(entry) + ns_points[i] <= alpha) return dd_entry::upper(entry) + ns_points[i];
+
+  // A bound that cuts the window off for the team to move, or kNoValueForNs.
+  int cutoff(bool maximising, int alpha, int beta) const {
+    for (int i = 0; i < count_; ++i) {
+      const uint64_t entry = *slots_[i];
+      if (!dd_entry::matches(entry, keys_[i])) continue;
+      const int lower = dd_entry::lower(entry) + ns_points_[i];
+      const int upper = dd_entry::upper(entry) + ns_points_[i];
+      if (maximising ? lower >= beta : upper <= alpha) return maximising ? lower : upper;
+    }
+    return kNoValueForNs;
   }
-  return kNoValueForNs;
-}
+
+ private:
+  uint64_t keys_[8];
+  int ns_points_[8];
+  const uint64_t* slots_[8];
+  int count_ = 0;
+};
 
 // Plain alpha-beta over the last two tricks: with two cards a hand, ordering and the table
 // cost more than they save.
@@ -128,6 +139,9 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
 
   const CardSet legal = legal_plays(s);
   if (card_count(legal) == 1) return value_after(s, lowest_card(legal), alpha, beta, t);
+  // The trick's last card leads to trick starts, whose entries are fetched right away.
+  const bool closes_trick = s.trick_count == 3 && completed < 6;
+  const ChildEntries children = closes_trick ? ChildEntries(s, legal, t) : ChildEntries();
 
   // Bounds and the table are used at trick starts only, where positions recur.
   uint64_t key = 0;
@@ -162,8 +176,8 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   const int team = team_of(s.current_player);
   const int ply = 4 * completed + s.trick_count;
   const CardSet moves = reduce_equivalent_cards(s, legal);
-  if (s.trick_count == 3 && completed < 6) {
-    const int cut = probe_children(s, moves, alpha, beta, t);
+  if (closes_trick) {
+    const int cut = children.cutoff(maximising, alpha, beta);
     if (cut != kNoValueForNs) return cut;
   }
   DdMovePicker picker(s, moves, table_card, t.killers[ply]);

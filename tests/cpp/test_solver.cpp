@@ -205,7 +205,7 @@ TEST(DdSolver, PinnedNodeSignature) {
       nodes += tables.nodes;
     }
   }
-  EXPECT_EQ(nodes, 2538051u);
+  EXPECT_EQ(nodes, 2537866u);
 }
 
 TEST(DdMoves, EquivalentCardsCollapse) {
