@@ -33,9 +33,8 @@ std::vector<Sample> run(DdTables& tables, Solve solve) {
       const auto start = std::chrono::steady_clock::now();
       tables.nodes = 0;
       solve(fresh);
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      samples.push_back(Sample{ms, tables.nodes});
+      const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+      samples.push_back(Sample{ms.count(), tables.nodes});
     }
   }
   return samples;
@@ -71,7 +70,8 @@ int main() {
     tables.clear();
     dd_search(s, kDdMinValue, kDdMaxValue, tables);
   });
-  const std::vector<Sample> oracle = run(tables, [&](const GameState& s) { dd_best_card(s, tables); });
+  const std::vector<Sample> oracle =
+      run(tables, [&](const GameState& s) { dd_best_card(s, tables); });
   report("solve", solves);
   report("oracle first card", oracle);
   uint64_t signature = 0;

@@ -27,10 +27,12 @@ Cash leader_cash(const GameState& s) {
   const int leader = s.trick_leader;
   const int opponents[2] = {next_seat(leader), next_seat(partner_of(leader))};
   const CardSet mine = s.hands[leader];
-  const CardSet others = s.hands[opponents[0]] | s.hands[opponents[1]] | s.hands[partner_of(leader)];
+  const CardSet others =
+      s.hands[opponents[0]] | s.hands[opponents[1]] | s.hands[partner_of(leader)];
 
   const unsigned my_trumps = kByTrumpStrength[suit_byte(mine, trump)];
-  const int drawn_rounds = std::popcount(bits_above(my_trumps, kByTrumpStrength[suit_byte(others, trump)]));
+  const unsigned other_trumps = kByTrumpStrength[suit_byte(others, trump)];
+  const int drawn_rounds = std::popcount(bits_above(my_trumps, other_trumps));
   Cash cash{0, drawn_rounds};
   int trumps_left[2];
   bool discarded[2];  // the opponent may have thrown cards of any suit away
@@ -47,7 +49,8 @@ Cash leader_cash(const GameState& s) {
     if (!masters) continue;
     int rounds = std::popcount(masters);
     for (int i = 0; i < 2; ++i)
-      if (trumps_left[i]) rounds = std::min(rounds, card_count(s.hands[opponents[i]] & suit_mask(suit)));
+      if (trumps_left[i])
+        rounds = std::min(rounds, card_count(s.hands[opponents[i]] & suit_mask(suit)));
     if (!rounds) continue;
     // The masters go from the top; a rival without trumps may throw his cards of the suit
     // away once he has discarded, so only a rival who has always followed is held to his.

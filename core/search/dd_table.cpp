@@ -8,10 +8,6 @@ DdTables::DdTables() : transposition(new uint64_t[kDdTableSlots]) { clear(); }
 
 void DdTables::clear() {
   std::memset(transposition.get(), 0, kDdTableSlots * sizeof(uint64_t));
-  clear_move_stats();
-}
-
-void DdTables::clear_move_stats() {
   std::memset(history, 0, sizeof history);
   std::memset(killers, 0xFF, sizeof killers);
 }

@@ -20,8 +20,6 @@ struct DdTables {
   DdTables();
   // Empties the transposition table, the killers and the history.
   void clear();
-  // Keeps the transposition table; zero history and no killers, as a fresh solve starts.
-  void clear_move_stats();
 
   std::unique_ptr<uint64_t[]> transposition;  // kDdTableSlots entries, 0 = empty
   int32_t history[2][kNumCards];              // [team to move][card]
@@ -36,7 +34,8 @@ uint64_t dd_position_key(const GameState& state);
 uint64_t dd_key_of_words(uint32_t played, uint64_t trick_word, uint8_t ns_tricks);
 // The key of a position at the start of a trick (no card on the table).
 inline uint64_t dd_trick_start_key(uint32_t played, int leader, int ns_tricks) {
-  return dd_key_of_words(played, uint64_t(leader) << 32 | 0xFFFFFFFFu, static_cast<uint8_t>(ns_tricks));
+  return dd_key_of_words(played, uint64_t(leader) << 32 | 0xFFFFFFFFu,
+                         static_cast<uint8_t>(ns_tricks));
 }
 
 constexpr size_t dd_slot(uint64_t key) { return key & (kDdTableSlots - 1); }

@@ -30,8 +30,10 @@ int brute_force(const GameState& s) {
   return best;
 }
 
-// Notation letters of a card, e.g. "Th".
-std::string notation(int card) { return {"789JQKTA"[rank_of(card)], "shdc"[suit_of(card)]}; }
+// Notation letters of a one-card set, e.g. "Th".
+std::string notation(CardSet card) {
+  return {"789JQKTA"[rank_of(lowest_card(card))], "shdc"[suit_of(lowest_card(card))]};
+}
 
 GameState endgame(Rng& rng) {
   GameState s = test::random_position(rng, 16 + static_cast<int>(rng.below(16)));
@@ -76,7 +78,8 @@ TEST(DdSolver, MatchesBruteForceOnEndgames) {
     for (int i = 0; i < root.count; ++i) {
       GameState next = s;
       play_card(next, root.entries[i].card);
-      ASSERT_EQ(root.entries[i].value, brute_force(next)) << line << " card " << int(root.entries[i].card);
+      ASSERT_EQ(root.entries[i].value, brute_force(next))
+          << line << " " << notation(next.played ^ s.played);
       if (best < 0 || (ns ? root.entries[i].value > root.entries[best].value
                           : root.entries[i].value < root.entries[best].value))
         best = i;
@@ -115,9 +118,10 @@ TEST(DdSolver, FullDealLinesAgreeWithTheirChildren) {
       const int value = dd_search(s, kDdMinValue, kDdMaxValue, tables);
       const DdRootResult root = dd_solve_root(s, tables);
       const bool ns = team_of(s.current_player) == 0;
-      int best = ns ? -1 : 1000;
-      for (int i = 0; i < root.count; ++i)
-        best = ns ? std::max<int>(best, root.entries[i].value) : std::min<int>(best, root.entries[i].value);
+      int best = root.entries[0].value;
+      for (int i = 1; i < root.count; ++i)
+        best = ns ? std::max<int>(best, root.entries[i].value)
+                  : std::min<int>(best, root.entries[i].value);
       ASSERT_EQ(value, best) << line;
       play_card(s, root.entries[rng.below(root.count)].card);
     }
@@ -241,16 +245,30 @@ TEST(DdMoves, OrderPutsTableCardAndKillersFirst) {
       // Trumps by strength, then plain cards by points, ties by card index.
       {lead, kNoCard, kNoKillers, zero, "8c 7c Kd Qd 7s 9s 7h 8h"},
       {lead, card_of("Qd"), killers, zero, "Qd 7h 9s 8c 7c Kd 7s 8h"},
-      {lead, kNoCard, static_cast<uint16_t>(0xFF00 | card_of("Kd")), boosted, "Kd 7s 8c 7c Qd 9s 7h 8h"},
+      {lead, kNoCard, static_cast<uint16_t>(0xFF00 | card_of("Kd")), boosted,
+       "Kd 7s 8c 7c Qd 9s 7h 8h"},
       // A card the moves lack is not placed.
       {follow, card_of("Ah"), kNoKillers, zero, "Qs 7s 9s"},
   };
   for (const Case& c : cases) {
-    const DdMoveList list = dd_order_moves(c.state, legal_plays(c.state), c.table_card, c.killers, c.history);
+    const DdMoveList list =
+        dd_order_moves(c.state, legal_plays(c.state), c.table_card, c.killers, c.history);
     std::string order;
-    for (int i = 0; i < list.count; ++i) order += std::string(i ? " " : "") + notation(list.cards[i]);
+    for (int i = 0; i < list.count; ++i)
+      order += std::string(i ? " " : "") + notation(card_bit(list.cards[i]));
     EXPECT_EQ(order, c.order);
   }
+}
+
+// The hash as written: FNV-1a over played cards, trick word and NS's tricks, then half the
+// MurmurHash3 finaliser (value worked out apart from this code). The trick-start form agrees.
+TEST(DdTables, PositionKey) {
+  GameState s = cfn_position("N:AKQJT98.../7.AKQJT98../..AKQJT987./...AKQJT987 - 80sNS");
+  play_card(s, card_of("7s"));
+  EXPECT_EQ(dd_position_key(s), 0x4eec2e20810cf60au);
+  for (int i = 0; i < 3; ++i) play_card(s, lowest_card(legal_plays(s)));
+  ASSERT_EQ(s.trick_count, 0);
+  EXPECT_EQ(dd_trick_start_key(s.played, s.trick_leader, s.tricks_won[0]), dd_position_key(s));
 }
 
 TEST(DdTables, CutoffsUpdateKillersAndHistory) {
