@@ -1,12 +1,14 @@
 // The Env object: one deal, its history, its generator, and the call hold.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "binding.h"
 #include "engine/game.h"
 #include "engine/history.h"
 #include "engine/rng.h"
+#include "search/dd_table.h"
 
 namespace mirtal::py {
 
@@ -15,6 +17,13 @@ struct EnvCore {
   GameState state;
   DealHistory history;
   Rng rng;
+  // The solver's 2 MiB of tables, made on the first solve and reused: every solve clears them.
+  std::unique_ptr<DdTables> dd_tables;
+
+  DdTables& solver_tables() {
+    if (!dd_tables) dd_tables = std::make_unique<DdTables>();
+    return *dd_tables;
+  }
 
   EnvCore(const GameState& state, const Rng& rng) : state(state), rng(rng) {}
 };

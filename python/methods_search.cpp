@@ -48,10 +48,7 @@ PyObject* env_action_oracle_dd(PyObject* self, PyObject*) {
   const GameState& state = core_of(self).state;
   if (state.phase != kPlaying) return raise_runtime("Oracle DD only valid during play phase");
   if (!playable_deal(state)) return nullptr;
-  return guarded([&] {
-    DdTables tables;
-    return PyLong_FromLong(dd_best_card(state, tables));
-  });
+  return guarded([&] { return PyLong_FromLong(dd_best_card(state, core_of(self).solver_tables())); });
 }
 
 PyObject* env_solve_all_suits(PyObject* self, PyObject*) {
@@ -61,8 +58,8 @@ PyObject* env_solve_all_suits(PyObject* self, PyObject*) {
   if (!playable_deal(dd_fresh_deal(core_of(self).state, 0))) return nullptr;
   return guarded([&]() -> PyObject* {
     const double start = monotonic_ms();
-    DdTables tables;
-    const auto suits = dd_solve_all_suits(core_of(self).state, tables);
+    EnvCore& env = core_of(self);
+    const auto suits = dd_solve_all_suits(env.state, env.solver_tables());
     const double elapsed = monotonic_ms() - start;
     return Py_BuildValue("{s:[[ii][ii][ii][ii]],s:d}", "suits", suits[0][0], suits[0][1],
                          suits[1][0], suits[1][1], suits[2][0], suits[2][1], suits[3][0],
