@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "search/rollout.h"
@@ -12,7 +13,8 @@ using namespace mirtal;
 
 namespace {
 
-constexpr int kDeals = 500;
+constexpr int kDefaultDeals = 500;
+int deals = kDefaultDeals;  // a first argument solves fewer, for quick comparisons
 constexpr int kSignatureDeals = 4;  // the first deals, as the solver test pins them
 
 struct Sample {
@@ -26,7 +28,7 @@ std::vector<Sample> run(DdTables& tables, Solve solve) {
   seed[0] = 42;
   Rng rng(seed);
   std::vector<Sample> samples;
-  for (int i = 0; i < kDeals; ++i) {
+  for (int i = 0; i < deals; ++i) {
     const GameState deal = random_deal(rng);
     for (int trump = 0; trump < 4; ++trump) {
       const GameState fresh = dd_fresh_deal(deal, trump);
@@ -50,7 +52,9 @@ void report(const char* name, const std::vector<Sample>& samples) {
   std::vector<double> ms;
   std::vector<uint64_t> nodes;
   double total_ms = 0;
+  uint64_t total_nodes = 0;
   for (const Sample& s : samples) {
+    total_nodes += s.nodes;
     ms.push_back(s.ms);
     nodes.push_back(s.nodes);
     total_ms += s.ms;
@@ -58,13 +62,15 @@ void report(const char* name, const std::vector<Sample>& samples) {
   for (double q : {0.5, 0.9, 0.99})
     std::printf("%s p%02.0f: %.3f ms, %llu nodes\n", name, q * 100, percentile(ms, q),
                 static_cast<unsigned long long>(percentile(nodes, q)));
-  std::printf("%s max: %.3f ms; mean %.3f ms over %zu solves\n", name, percentile(ms, 1.0),
-              total_ms / samples.size(), samples.size());
+  std::printf("%s max: %.3f ms; mean %.3f ms, %llu nodes over %zu solves\n", name,
+              percentile(ms, 1.0), total_ms / samples.size(),
+              static_cast<unsigned long long>(total_nodes / samples.size()), samples.size());
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) deals = std::max(std::atoi(argv[1]), kSignatureDeals);
   DdTables tables;
   const std::vector<Sample> solves = run(tables, [&](const GameState& s) {
     tables.clear();

@@ -123,6 +123,24 @@ bool can_beat(CardSet hand, int card, int led, int trump) {
   return (hand & suit_mask(trump)) != 0;
 }
 
+// A low lead to a suit the partner takes: his card tops both opponents' and neither of them
+// can ruff; or one he can ruff while the opponents must follow.
+int partner_lead_bonus(const GameState& s, int seat, int suit, int points) {
+  const int trump = s.contract.trump;
+  const CardSet partner = s.hands[partner_of(seat)];
+  const CardSet rivals = s.hands[next_seat(seat)] | s.hands[next_seat(partner_of(seat))];
+  bool rivals_follow = true, rival_ruffs = false;
+  for (int rival : {next_seat(seat), next_seat(partner_of(seat))}) {
+    const bool follows = (s.hands[rival] & suit_mask(suit)) != 0;
+    rivals_follow &= follows;
+    rival_ruffs |= !follows && (s.hands[rival] & suit_mask(trump));
+  }
+  if (!rival_ruffs && suit_byte(partner, suit) > suit_byte(rivals, suit)) return 150 - 2 * points;
+  if (rivals_follow && !(partner & suit_mask(suit)) && (partner & suit_mask(trump)))
+    return 120 - 2 * points;
+  return 0;
+}
+
 }  // namespace
 
 DdMovePicker::DdMovePicker(const GameState& s, CardSet moves, int table_card, uint16_t killers)
@@ -172,6 +190,7 @@ void DdMovePicker::score_rest() {
     if (leading) {
       const bool master = strength_byte(others, suit, trump) < strength_bit(card, trump);
       score = (master ? 200 : 0) + (suit == trump ? kTrumpStrength[rank_of(card)] + 100 : points);
+      if (!master && suit != trump) score += partner_lead_bonus(s, seat, suit, points);
     } else {
       const bool wins = beats(card, best, trump);
       if (!wins && !partner_wins)

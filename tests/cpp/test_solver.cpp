@@ -209,7 +209,7 @@ TEST(DdSolver, PinnedNodeSignature) {
       nodes += tables.nodes;
     }
   }
-  EXPECT_EQ(nodes, 2537866u);
+  EXPECT_EQ(nodes, 1919464u);
 }
 
 TEST(DdMoves, EquivalentCardsCollapse) {
