@@ -211,7 +211,35 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   return best;
 }
 
+// Whether NS can force at least one trick, from a position where NS has none yet. The
+// table holds the answers of trick starts, exact, as 0 or 1 in both bounds.
+bool ns_can_win_a_trick(const GameState& s, DdTables& t) {
+  if (s.tricks_won[0] != 0) return true;
+  if (s.phase == kDone) return false;
+  uint64_t key = 0;
+  uint64_t* slot = nullptr;
+  if (s.trick_count == 0) {
+    key = dd_trick_start_key(s.played, s.trick_leader, 0);
+    slot = &t.transposition[dd_slot(key)];
+    if (dd_entry::matches(*slot, key)) return dd_entry::lower(*slot) != 0;
+  }
+  // NS needs one card that wins a trick, EW one that keeps NS without.
+  const bool maximising = ns_to_move(s);
+  bool wins = !maximising;
+  for (CardSet moves = reduce_equivalent_cards(s, legal_plays(s)); moves; moves &= moves - 1) {
+    GameState next = s;
+    play_card(next, lowest_card(moves));
+    if (ns_can_win_a_trick(next, t) == maximising) {
+      wins = maximising;
+      break;
+    }
+  }
+  if (slot) *slot = dd_entry::make(key, wins, wins, 0);
+  return wins;
+}
+
 }  // namespace
+
 int dd_search(const GameState& state, int alpha, int beta, DdTables& tables) {
   return search(state, alpha, beta, tables);
 }
@@ -264,12 +292,21 @@ GameState dd_fresh_deal(const GameState& state, int trump) {
   return deal;
 }
 
+bool dd_ns_can_win_a_trick(const GameState& state, DdTables& tables) {
+  tables.clear();
+  return ns_can_win_a_trick(state, tables);
+}
+
 std::array<std::array<int, 2>, 4> dd_solve_all_suits(const GameState& state, DdTables& tables) {
   std::array<std::array<int, 2>, 4> scores{};
   for (int trump = 0; trump < 4; ++trump) {
     tables.clear();
-    const int ns = dd_search(dd_fresh_deal(state, trump), kDdMinValue, kDdMaxValue, tables);
-    const int ew = ns == kDdMaxValue ? 0 : ns == 0 ? kDdMaxValue : 162 - ns;
+    const GameState deal = dd_fresh_deal(state, trump);
+    const int ns = dd_search(deal, kDdMinValue, kDdMaxValue, tables);
+    // NS may end with nothing and still have won a trick of no points: EW then lack the
+    // all-tricks bonus.
+    const bool capot = ns == 0 && !dd_ns_can_win_a_trick(deal, tables);
+    const int ew = ns == kDdMaxValue ? 0 : capot ? kDdMaxValue : 162 - ns;
     scores[trump] = {ns, ew};
   }
   return scores;

@@ -37,9 +37,13 @@ DdRootResult dd_solve_root(const GameState& state, DdTables& tables);
 // the team to move (Playing state); clears `tables`.
 int dd_best_card(const GameState& state, DdTables& tables);
 
+// Whether NS can win at least one trick whatever EW play, from a Playing state where NS has
+// won none yet; clears `tables`.
+bool dd_ns_can_win_a_trick(const GameState& state, DdTables& tables);
+
 // Final trick points [NS, EW] of the deal in `state`'s hands under best play, for each trump
 // suit 0..3, the seat after the dealer leading. NS's value is solved; EW's is 0 when NS takes
-// every trick, 252 when NS ends with nothing, else 162 minus NS's. Meaningful for full hands.
+// every trick, 252 when EW can take every trick, else 162 minus NS's. Meaningful for full hands.
 std::array<std::array<int, 2>, 4> dd_solve_all_suits(const GameState& state, DdTables& tables);
 
 // The deal of `state`'s hands and dealer at its first lead, with `trump` as the trump suit.

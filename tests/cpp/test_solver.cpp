@@ -186,10 +186,41 @@ TEST(DdSolver, SolveAllSuitsReportsBothTeams) {
     tables.clear();
     const int ns = dd_search(fresh, kDdMinValue, kDdMaxValue, tables);
     EXPECT_EQ(scores[trump][0], ns);
-    if (ns != 0 && ns != kDdMaxValue) {
-      EXPECT_EQ(scores[trump][1], 162 - ns);
+    if (ns != kDdMaxValue) {
+      const bool capot = ns == 0 && !dd_ns_can_win_a_trick(fresh, tables);
+      EXPECT_EQ(scores[trump][1], capot ? kDdMaxValue : 162 - ns);
     }
   }
+}
+
+// Whether NS can force a trick, by plain recursion over every legal card.
+bool brute_force_ns_trick(const GameState& s) {
+  if (s.tricks_won[0] != 0) return true;
+  if (s.phase == kDone) return false;
+  const bool ns = team_of(s.current_player) == 0;
+  for (CardSet legal = legal_plays(s); legal; legal &= legal - 1) {
+    GameState next = s;
+    play_card(next, lowest_card(legal));
+    if (brute_force_ns_trick(next) == ns) return ns;
+  }
+  return !ns;
+}
+
+// Endgames where EW have won every trick so far; NS's value alone cannot tell a capot
+// from a trick of no points.
+TEST(DdSolver, NsCanWinATrickMatchesBruteForce) {
+  Rng rng = seeded_rng(11);
+  DdTables tables;
+  int answers[2] = {0, 0};
+  for (int n = 0; n < 20000 && answers[0] + answers[1] < 400; ++n) {
+    const GameState s = endgame(rng);
+    if (s.phase != kPlaying || s.tricks_won[0] != 0) continue;
+    const bool truth = brute_force_ns_trick(s);
+    ASSERT_EQ(dd_ns_can_win_a_trick(s, tables), truth) << to_cfn(s);
+    ++answers[truth];
+  }
+  EXPECT_GT(answers[0], 20);
+  EXPECT_GT(answers[1], 20);
 }
 
 // The benchmark's signature: nodes over its first four deals, each under the four trumps.
