@@ -42,24 +42,41 @@ constexpr size_t dd_slot(uint64_t key) { return key & (kDdTableSlots - 1); }
 
 // An entry holds both bounds of the value that remains to be scored by NS from its position
 // (value minus NS's points there), so one entry serves every order reaching the same cards.
-//   bit 0 occupied, bits 16..20 best card, bits 24..31 lower bound, bits 32..39 upper bound,
-//   bits 40..63 the top 24 bits of the key.
+//   bit 0 occupied, bits 1..4 tricks left, bits 5..15 key bits 18..28, bits 16..20 best card,
+//   bits 24..31 lower bound, bits 32..39 upper bound, bits 40..63 the top 24 bits of the key.
+// Two slots share a bucket, so the key's slot bits check one bit less; the key bits kept in
+// bits 5..15 more than make up for it.
 namespace dd_entry {
 
 constexpr uint64_t kCheckMask = ~uint64_t{0} << 40;
+constexpr uint64_t kExtraCheck = 0x7FF;
 
-constexpr uint64_t make(uint64_t key, int lower, int upper, int card) {
+constexpr uint64_t extra_check(uint64_t key) { return (key >> 18) & kExtraCheck; }
+
+constexpr uint64_t make(uint64_t key, int tricks_left, int lower, int upper, int card) {
   return (key & kCheckMask) | uint64_t(upper) << 32 | uint64_t(lower) << 24 |
-         uint64_t(card) << 16 | 1;
+         uint64_t(card) << 16 | extra_check(key) << 5 | uint64_t(tricks_left) << 1 | 1;
 }
 constexpr bool matches(uint64_t entry, uint64_t key) {
-  return entry != 0 && ((entry ^ key) & kCheckMask) == 0;
+  return entry != 0 && ((entry ^ key) & kCheckMask) == 0 &&
+         ((entry >> 5) & kExtraCheck) == extra_check(key);
 }
+constexpr int tricks_left(uint64_t entry) { return (entry >> 1) & 0xF; }
 constexpr int lower(uint64_t entry) { return (entry >> 24) & 0xFF; }
 constexpr int upper(uint64_t entry) { return (entry >> 32) & 0xFF; }
 constexpr int card(uint64_t entry) { return (entry >> 16) & 0x1F; }
 
 }  // namespace dd_entry
+
+// The slot of `key` in its bucket of two: the one holding it, else the one to overwrite,
+// which stands for fewer tricks left (an empty one for none), so big subtrees stay.
+inline uint64_t* dd_find_slot(uint64_t* table, uint64_t key) {
+  uint64_t* bucket = table + (dd_slot(key) & ~size_t{1});
+  if (dd_entry::matches(bucket[0], key)) return bucket;
+  if (dd_entry::matches(bucket[1], key)) return bucket + 1;
+  return dd_entry::tricks_left(bucket[1]) < dd_entry::tricks_left(bucket[0]) ? bucket + 1
+                                                                               : bucket;
+}
 
 // Killer bookkeeping of one cut-off: `card` becomes the newest killer of `ply` (the previous
 // newest moves back), and its history counter for `team` grows by (8 - completed tricks)^2.

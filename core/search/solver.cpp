@@ -49,7 +49,7 @@ uint64_t table_key(uint32_t played, int leader, int ns_tricks, int completed) {
 class ChildEntries {
  public:
   ChildEntries() = default;
-  ChildEntries(const GameState& s, CardSet moves, const DdTables& t) {
+  ChildEntries(const GameState& s, CardSet moves, DdTables& t) : table_(t.transposition.get()) {
     const int trump = s.contract.trump;
     const int led = suit_of(s.trick[s.trick_leader]);
     const CardSet on_table = trick_cards(s);
@@ -66,8 +66,7 @@ class ChildEntries {
       keys_[count_] =
           table_key(s.played | card_bit(card), winner, s.tricks_won[0] + ns_wins, completed);
       ns_points_[count_] = s.points[0] + (ns_wins ? trick_points + card_points(card, trump) : 0);
-      slots_[count_] = &t.transposition[dd_slot(keys_[count_])];
-      __builtin_prefetch(slots_[count_]);
+      __builtin_prefetch(&t.transposition[dd_slot(keys_[count_])]);
       ++count_;
     }
   }
@@ -75,7 +74,7 @@ class ChildEntries {
   // A bound that cuts the window off for the team to move, or kNoValueForNs.
   int cutoff(bool maximising, int alpha, int beta) const {
     for (int i = 0; i < count_; ++i) {
-      const uint64_t entry = *slots_[i];
+      const uint64_t entry = *dd_find_slot(table_, keys_[i]);
       if (!dd_entry::matches(entry, keys_[i])) continue;
       const int lower = dd_entry::lower(entry) + ns_points_[i];
       const int upper = dd_entry::upper(entry) + ns_points_[i];
@@ -87,7 +86,7 @@ class ChildEntries {
  private:
   uint64_t keys_[8];
   int ns_points_[8];
-  const uint64_t* slots_[8];
+  uint64_t* table_ = nullptr;
   int count_ = 0;
 };
 
@@ -115,7 +114,8 @@ int endgame_search(const GameState& s, int alpha, int beta) {
 
 // Stores what a search with the window (alpha0, beta0) learnt, tightening an entry that
 // already holds bounds for this position.
-void store(uint64_t& slot, uint64_t key, int base, int best, int alpha0, int beta0, int card) {
+void store(uint64_t& slot, uint64_t key, int completed, int base, int best, int alpha0,
+           int beta0, int card) {
   int lower = 0, upper = kDdMaxValue;
   if (dd_entry::matches(slot, key)) {
     lower = dd_entry::lower(slot);
@@ -124,7 +124,7 @@ void store(uint64_t& slot, uint64_t key, int base, int best, int alpha0, int bet
   const int value = best - base;
   if (best > alpha0) lower = std::max(lower, value);
   if (best < beta0) upper = std::min(upper, value);
-  slot = dd_entry::make(key, lower, upper, card);
+  slot = dd_entry::make(key, 8 - completed, lower, upper, card);
 }
 
 int search(const GameState& s, int alpha, int beta, DdTables& t) {
@@ -149,7 +149,7 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   int table_card = kNoCard;
   if (s.trick_count == 0) {
     key = table_key(s.played, s.trick_leader, s.tricks_won[0], completed);
-    slot = &t.transposition[dd_slot(key)];
+    slot = dd_find_slot(t.transposition.get(), key);
     if (dd_entry::matches(*slot, key)) {
       const int lower = dd_entry::lower(*slot) + ns_points;
       const int upper_bound = dd_entry::upper(*slot) + ns_points;
@@ -169,7 +169,7 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   if (completed == 6) {
     const int best = endgame_search(s, alpha, beta);
     // Positions this deep are always searched this way, so the entry needs no card.
-    if (slot) store(*slot, key, ns_points, best, alpha, beta, 0);
+    if (slot) store(*slot, key, completed, ns_points, best, alpha, beta, 0);
     return best;
   }
   const bool maximising = ns_to_move(s);
@@ -207,7 +207,7 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
       break;
     }
   }
-  if (slot) store(*slot, key, ns_points, best, alpha0, beta0, best_card);
+  if (slot) store(*slot, key, completed, ns_points, best, alpha0, beta0, best_card);
   return best;
 }
 
@@ -220,7 +220,7 @@ bool ns_can_win_a_trick(const GameState& s, DdTables& t) {
   uint64_t* slot = nullptr;
   if (s.trick_count == 0) {
     key = dd_trick_start_key(s.played, s.trick_leader, 0);
-    slot = &t.transposition[dd_slot(key)];
+    slot = dd_find_slot(t.transposition.get(), key);
     if (dd_entry::matches(*slot, key)) return dd_entry::lower(*slot) != 0;
   }
   // NS needs one card that wins a trick, EW one that keeps NS without.
@@ -234,7 +234,7 @@ bool ns_can_win_a_trick(const GameState& s, DdTables& t) {
       break;
     }
   }
-  if (slot) *slot = dd_entry::make(key, wins, wins, 0);
+  if (slot) *slot = dd_entry::make(key, 8 - s.completed_tricks(), wins, wins, 0);
   return wins;
 }
 
