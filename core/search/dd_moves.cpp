@@ -123,9 +123,9 @@ bool can_beat(CardSet hand, int card, int led, int trump) {
   return (hand & suit_mask(trump)) != 0;
 }
 
-// A low lead to a suit the partner takes: his card tops both opponents' and neither of them
-// can ruff; or one he can ruff while the opponents must follow.
-int partner_lead_bonus(const GameState& s, int seat, int suit, int points) {
+// A master that no opponent can ruff; a low lead to a suit the partner takes (his card tops
+// both opponents' and neither of them can ruff); or one he can ruff while they must follow.
+int plain_lead_bonus(const GameState& s, int seat, int suit, int points, bool master) {
   const int trump = s.contract.trump;
   const CardSet partner = s.hands[partner_of(seat)];
   const CardSet rivals = s.hands[next_seat(seat)] | s.hands[next_seat(partner_of(seat))];
@@ -135,6 +135,7 @@ int partner_lead_bonus(const GameState& s, int seat, int suit, int points) {
     rivals_follow &= follows;
     rival_ruffs |= !follows && (s.hands[rival] & suit_mask(trump));
   }
+  if (master) return rival_ruffs ? 0 : 200;
   if (!rival_ruffs && suit_byte(partner, suit) > suit_byte(rivals, suit)) return 150 - 2 * points;
   if (rivals_follow && !(partner & suit_mask(suit)) && (partner & suit_mask(trump)))
     return 120 - 2 * points;
@@ -189,8 +190,11 @@ void DdMovePicker::score_rest() {
     int score;
     if (leading) {
       const bool master = strength_byte(others, suit, trump) < strength_bit(card, trump);
-      score = (master ? 200 : 0) + (suit == trump ? kTrumpStrength[rank_of(card)] + 100 : points);
-      if (!master && suit != trump) score += partner_lead_bonus(s, seat, suit, points);
+      score = suit == trump ? kTrumpStrength[rank_of(card)] + 100 : points;
+      if (suit == trump)
+        score += master ? 200 : 0;
+      else
+        score += plain_lead_bonus(s, seat, suit, points, master);
     } else {
       const bool wins = beats(card, best, trump);
       if (!wins && !partner_wins)
