@@ -183,6 +183,8 @@ void DdMovePicker::score_rest() {
   const int best = leading ? 0 : winning_card(trick_cards(s), led, trump);
   const bool partner_wins = !leading && s.trick[partner_of(seat)] == best;
   const bool last = s.trick_count == 3;
+  const bool rivals_trumps =
+      ((s.hands[next_seat(seat)] | s.hands[next_seat(partner_of(seat))]) & suit_mask(trump)) != 0;
   for (CardSet rest = moves_ & ~placed_; rest; rest &= rest - 1) {
     const int card = lowest_card(rest);
     const int suit = suit_of(card);
@@ -192,7 +194,7 @@ void DdMovePicker::score_rest() {
       const bool master = strength_byte(others, suit, trump) < strength_bit(card, trump);
       score = suit == trump ? kTrumpStrength[rank_of(card)] + 100 : points;
       if (suit == trump)
-        score += master ? 200 : 0;
+        score += !rivals_trumps ? -150 : master ? 200 : 0;
       else
         score += plain_lead_bonus(s, seat, suit, points, master);
     } else {

@@ -240,7 +240,7 @@ TEST(DdSolver, PinnedNodeSignature) {
       nodes += tables.nodes;
     }
   }
-  EXPECT_EQ(nodes, 1250190u);
+  EXPECT_EQ(nodes, 1140430u);
 }
 
 TEST(DdMoves, EquivalentCardsCollapse) {
