@@ -139,7 +139,7 @@ int plain_lead_bonus(const GameState& s, int seat, int suit, int points, bool ma
   if (!rival_ruffs && suit_byte(partner, suit) > suit_byte(rivals, suit)) return 150 - 2 * points;
   if (rivals_follow && !(partner & suit_mask(suit)) && (partner & suit_mask(trump)))
     return 120 - 2 * points;
-  return 0;
+  return -2 * points;
 }
 
 }  // namespace

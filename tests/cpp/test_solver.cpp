@@ -240,7 +240,7 @@ TEST(DdSolver, PinnedNodeSignature) {
       nodes += tables.nodes;
     }
   }
-  EXPECT_EQ(nodes, 1140430u);
+  EXPECT_EQ(nodes, 1063016u);
 }
 
 TEST(DdMoves, EquivalentCardsCollapse) {
