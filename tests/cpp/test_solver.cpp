@@ -176,6 +176,10 @@ TEST(DdSolver, SolveAllSuitsReportsBothTeams) {
   const std::array<std::array<int, 2>, 4> expected = {{{252, 0}, {0, 252}, {252, 0}, {0, 252}}};
   EXPECT_EQ(capots, expected);
 
+  // Under spades NS score nothing but can force a trick of no points: EW get 162, not 252.
+  deal = cfn_position("W:KQ.9.J.Q987/AJ9.KJ8.A.T/87..KQ987.J/T.ATQ7.T.AK - 80sNS");
+  EXPECT_EQ(dd_solve_all_suits(deal, tables)[0], (std::array<int, 2>{0, 162}));
+
   Rng rng = seeded_rng(3);
   deal = random_deal(rng);
   const auto scores = dd_solve_all_suits(deal, tables);
