@@ -169,8 +169,10 @@ int DdMovePicker::next() {
   return card;
 }
 
-// Leads: masters first (no other hand holds a stronger card of the suit), trumps before
-// plain cards. Follows: a card that takes the trick for the team, surely, gets the points
+// Leads: masters first (no other hand holds a stronger card of the suit) unless an opponent
+// ruffs them, trumps before plain cards while the opponents still hold trumps, after every
+// other lead once they hold none; plain leads the partner takes or ruffs before the rest,
+// the cheapest first. Follows: a card that takes the trick for the team, surely, gets the points
 // it can; a card that may still be beaten, or that loses, risks as few as it can.
 void DdMovePicker::score_rest() {
   scored_ = true;
