@@ -173,7 +173,7 @@ int DdMovePicker::next() {
 // ruffs them, trumps before plain cards while the opponents still hold trumps, after every
 // other lead once they hold none; plain leads the partner takes or ruffs before the rest,
 // the cheapest first. Follows: a card that takes the trick for the team, surely, gets the points
-// it can; a card that may still be beaten, or that loses, risks as few as it can.
+// it can (a ruff, the weakest trump that does); a card that may still be beaten, or that loses, risks as few as it can.
 void DdMovePicker::score_rest() {
   scored_ = true;
   const GameState& s = state_;
@@ -204,7 +204,7 @@ void DdMovePicker::score_rest() {
       if (!wins && !partner_wins)
         score = -points;
       else if (last || !can_beat(s.hands[next_seat(seat)], wins ? card : best, led, trump))
-        score = 100 + points;
+        score = suit == trump && led != trump ? 100 - kTrumpStrength[rank_of(card)] : 100 + points;
       else
         score = wins ? 50 - points : -points;
     }

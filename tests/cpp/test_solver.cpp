@@ -244,7 +244,7 @@ TEST(DdSolver, PinnedNodeSignature) {
       nodes += tables.nodes;
     }
   }
-  EXPECT_EQ(nodes, 1063016u);
+  EXPECT_EQ(nodes, 985759u);
 }
 
 TEST(DdMoves, EquivalentCardsCollapse) {
