@@ -180,7 +180,9 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
     const int cut = children.cutoff(maximising, alpha, beta);
     if (cut != kNoValueForNs) return cut;
   }
-  DdMovePicker picker(s, moves, table_card, t.killers[ply]);
+  // Killers help at leads only: when following, how each card fares in the trick orders
+  // the moves better than what cut off a sibling.
+  DdMovePicker picker(s, moves, table_card, s.trick_count ? kNoKillers : t.killers[ply]);
   const int alpha0 = alpha, beta0 = beta;
   int best = maximising ? kNoValueForNs : kNoValueForEw;
   int best_card = kNoCard;

@@ -244,7 +244,7 @@ TEST(DdSolver, PinnedNodeSignature) {
       nodes += tables.nodes;
     }
   }
-  EXPECT_EQ(nodes, 985759u);
+  EXPECT_EQ(nodes, 961119u);
 }
 
 TEST(DdMoves, EquivalentCardsCollapse) {
