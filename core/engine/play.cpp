@@ -1,10 +1,5 @@
 #include "engine/play.h"
 
-#include <array>
-#include <cstring>
-
-#include "engine/trick.h"
-
 namespace mirtal {
 
 CardSet legal_plays(const GameState& s) {
@@ -36,74 +31,25 @@ CardSet legal_plays(const GameState& s) {
   return trumps;
 }
 
-namespace {
-
-// Card points of every subset of one suit, plain and trump.
-constexpr auto points_of_bytes(const uint8_t (&points)[8]) {
-  std::array<uint8_t, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    for (int rank = 0; rank < 8; ++rank)
-      if (byte >> rank & 1) table[byte] = static_cast<uint8_t>(table[byte] + points[rank]);
-  return table;
-}
-constexpr auto kPlainPointsOfByte = points_of_bytes(kPlainPoints);
-constexpr auto kTrumpPointsOfByte = points_of_bytes(kTrumpPoints);
-
-void record_belote(GameState& s, int seat, int card) {
-  const int trump = s.contract.trump;
-  if (suit_of(card) != trump || (rank_of(card) != kQueen && rank_of(card) != kKing)) return;
-  const int team = team_of(seat);
-  const int other = make_card(trump, rank_of(card) == kQueen ? kKing : kQueen);
-  if (s.belote[team] == 1 && s.belote_player[team] == seat) {
-    s.belote[team] = 2;
-  } else if (s.belote[team] == 0 && contains(s.hands[seat], other)) {
-    s.belote[team] = 1;
-    s.belote_player[team] = static_cast<uint8_t>(seat);
-  }
-}
-
-}  // namespace
-
 PlayResult play_card(GameState& s, int card) {
   const int seat = s.current_player;
   s.hands[seat] &= ~card_bit(card);
   s.played |= card_bit(card);
   s.trick[seat] = static_cast<uint8_t>(card);
   ++s.trick_count;
-  if (s.trick_count >= 2) {
-    const int led = suit_of(s.trick[s.trick_leader]);
-    if (suit_of(card) != led) s.voids[seat] |= static_cast<uint8_t>(1u << led);
-  }
+  const int led = suit_of(s.trick[s.trick_leader]);
+  if (s.trick_count >= 2 && suit_of(card) != led) s.voids[seat] |= static_cast<uint8_t>(1u << led);
   record_belote(s, seat, card);
 
   if (s.trick_count < 4) {
     s.current_player = static_cast<uint8_t>(next_seat(seat));
     return PlayResult{s.current_player, s.trick_count};
   }
-
-  const int trump = s.contract.trump;
-  const int k = s.completed_tricks();
-  std::memcpy(s.trick_history[k], s.trick, 4);
   const CardSet cards = trick_cards(s);
-  int points = 0;
-  for (int suit = 0; suit < 4; ++suit)
-    points += (suit == trump ? kTrumpPointsOfByte : kPlainPointsOfByte)[suit_byte(cards, suit)];
-  const int best = winning_card(cards, suit_of(s.trick[s.trick_leader]), trump);
+  const int best = winning_card(cards, led, s.contract.trump);
   int winner = s.trick_leader;
   while (s.trick[winner] != best) winner = next_seat(winner);
-  const int team = team_of(winner);
-  s.points[team] = static_cast<uint8_t>(s.points[team] + points);
-  ++s.tricks_won[team];
-
-  if (k == 7) {
-    s.points[team] = static_cast<uint8_t>(s.points[team] + (s.tricks_won[team] == 8 ? 100 : 10));
-    s.phase = kDone;
-    return PlayResult{kDealOver, static_cast<uint8_t>(team)};
-  }
-  s.trick_leader = s.current_player = static_cast<uint8_t>(winner);
-  s.trick_count = 0;
-  for (uint8_t& slot : s.trick) slot = kNoCard;
-  return PlayResult{static_cast<uint8_t>(winner), static_cast<uint8_t>(team)};
+  return close_trick(s, cards, winner);
 }
 
 }  // namespace mirtal

@@ -1,9 +1,12 @@
 // Card play: legal cards under the trump obligations, and playing one card.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
-#include "engine/game.h"
+#include "engine/branchless.h"
+#include "engine/trick.h"
 
 namespace mirtal {
 
@@ -18,5 +21,80 @@ struct PlayResult {
 constexpr uint8_t kDealOver = 100;
 
 PlayResult play_card(GameState& state, int card);
+
+// Pieces of card play for loops that play whole tricks and keep the trick at hand.
+
+// The rule of legal_plays for a seat that does not lead, computed without branches: in
+// random play every test of the rule is a coin toss, while the searches, whose tests repeat,
+// are better served by legal_plays' early returns. `beating` is cards_beating of the card
+// now winning the trick and `partner_winning` whether the seat's partner played that card.
+inline CardSet legal_following(CardSet hand, int trump, int led, CardSet beating, bool partner_winning) {
+  const CardSet trumps = hand & suit_mask(trump);
+  const CardSet follow = hand & suit_mask(led);
+  // Before any trump every trump beats the trick: a seat that cannot follow must trump.
+  const CardSet over = trumps & beating;
+  // A seat whose partner is master plays freely while it keeps a plain card; holding only
+  // trumps it must still over-trump its partner's ruff (any trump over a plain card).
+  const uint32_t free = 0u - static_cast<uint32_t>(partner_winning & (hand != trumps));
+  // The first non-empty set in the rule's order of preference, else the whole hand.
+  const uint32_t plain_led = 0u - static_cast<uint32_t>(led != trump);
+  const CardSet first = (follow & plain_led) | (over & ~plain_led);
+  const CardSet second = (over & ~free & plain_led) | (trumps & ~plain_led);
+  return first_nonempty(first, first_nonempty(second, hand));
+}
+
+// Belote and rebelote when `seat`, having taken `card` out of its hand, plays it.
+inline void record_belote(GameState& s, int seat, int card) {
+  const int trump = s.contract.trump;
+  // Queen and king of a suit differ only in the lowest bit.
+  if (static_cast<unsigned>(card - make_card(trump, kQueen)) > 1) return;
+  const int team = team_of(seat);
+  if (s.belote[team] == 1 && s.belote_player[team] == seat) {
+    s.belote[team] = 2;
+  } else if (s.belote[team] == 0 && contains(s.hands[seat], card ^ 1)) {
+    s.belote[team] = 1;
+    s.belote_player[team] = static_cast<uint8_t>(seat);
+  }
+}
+
+// Card points of every subset of one suit as plain cards, and what they gain as trumps.
+namespace detail {
+constexpr auto points_of_bytes(const uint8_t (&points)[8]) {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int rank = 0; rank < 8; ++rank)
+      if (byte >> rank & 1) table[byte] = static_cast<uint8_t>(table[byte] + points[rank]);
+  return table;
+}
+constexpr uint8_t kTrumpGain[8] = {0, 0, kTrumpPoints[2] - kPlainPoints[2], kTrumpPoints[3] - kPlainPoints[3]};
+static_assert(kTrumpPoints[4] == kPlainPoints[4] && kTrumpPoints[5] == kPlainPoints[5] &&
+              kTrumpPoints[6] == kPlainPoints[6] && kTrumpPoints[7] == kPlainPoints[7]);
+}  // namespace detail
+inline constexpr auto kPlainPointsOfByte = detail::points_of_bytes(kPlainPoints);
+inline constexpr auto kTrumpGainOfByte = detail::points_of_bytes(detail::kTrumpGain);
+
+// Closes the complete current trick (`cards`) won by `winner`: history, points, tricks and
+// the last-trick bonus; the winner leads the next trick, or the deal is over.
+inline PlayResult close_trick(GameState& s, CardSet cards, int winner) {
+  const int trump = s.contract.trump;
+  const int k = s.completed_tricks();
+  std::memcpy(s.trick_history[k], s.trick, sizeof s.trick);
+  // Every card at its plain value, trumps raised to theirs: no test of which suit is trump.
+  int points = kTrumpGainOfByte[suit_byte(cards, trump)];
+  for (int suit = 0; suit < 4; ++suit) points += kPlainPointsOfByte[suit_byte(cards, suit)];
+  const int team = team_of(winner);
+  s.points[team] = static_cast<uint8_t>(s.points[team] + points);
+  ++s.tricks_won[team];
+
+  if (k == 7) {
+    s.points[team] = static_cast<uint8_t>(s.points[team] + (s.tricks_won[team] == 8 ? 100 : 10));
+    s.phase = kDone;
+    return PlayResult{kDealOver, static_cast<uint8_t>(team)};
+  }
+  s.trick_leader = s.current_player = static_cast<uint8_t>(winner);
+  s.trick_count = 0;
+  std::memset(s.trick, kNoCard, sizeof s.trick);
+  return PlayResult{static_cast<uint8_t>(winner), static_cast<uint8_t>(team)};
+}
 
 }  // namespace mirtal

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 
 #include "engine/card.h"
@@ -15,14 +16,12 @@ class Rng {
   explicit Rng(const uint8_t seed[32]);
 
   uint64_t next() {
-    const uint64_t result = std::rotl(s_[1] * 5, 7) * 9;
-    const uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = std::rotl(s_[3], 45);
+    const uint64_t result = std::rotl(low_[1] * 5, 7) * 9;
+    const Lanes t = __builtin_shufflevector(low_ << 17, Lanes{}, 1, 2);  // (s1 << 17, 0)
+    high_ ^= low_;                                                    // s2 ^= s0, s3 ^= s1
+    low_ ^= __builtin_shufflevector(high_, high_, 1, 0);              // s0 ^= s3, s1 ^= s2
+    high_ ^= t;                                                       // s2 ^= t
+    high_ = __builtin_shufflevector(high_, (high_ << 45) | (high_ >> 19), 0, 3);  // s3 = rotl(s3, 45)
     return result;
   }
 
@@ -42,7 +41,11 @@ class Rng {
   float uniform_float() { return static_cast<float>(next() >> 40) * 0x1.0p-24f; }
 
  private:
-  uint64_t s_[4];
+  // The state words in pairs of vector lanes: the update then runs on the vector units and
+  // leaves the general registers to the hot loops that draw from the generator.
+  using Lanes = uint64_t __attribute__((vector_size(16)));
+  Lanes low_;   // s0, s1
+  Lanes high_;  // s2, s3
 };
 
 // kSelectInByte[byte][k]: position of the k-th set bit (0 = lowest) of a byte.
@@ -54,23 +57,49 @@ inline constexpr auto kSelectInByte = [] {
   return table;
 }();
 
-// The set bit of rank `index` (0 = lowest) of a 64-bit set holding more than `index` bits.
+// The set bit of rank `index` (0 = lowest) of a set holding more than `index` bits.
 // Narrowed by halves without branches: the index is random, so a loop would mispredict.
-inline int nth_set_bit(uint64_t set, unsigned index) {
+template <std::unsigned_integral Set>
+inline int nth_set_bit(Set set, unsigned index) {
   int shift = 0;
-  for (int width : {32, 16, 8}) {
-    const uint64_t low_mask = (uint64_t{1} << width) - 1;
-    const unsigned low = static_cast<unsigned>(std::popcount((set >> shift) & low_mask));
-    const bool upper = index >= low;
-    index -= upper ? low : 0;
-    shift += upper ? width : 0;
+  for (int width = 4 * static_cast<int>(sizeof(Set)); width >= 8; width /= 2) {
+    const Set low_mask = static_cast<Set>((uint64_t{1} << width) - 1);
+    const unsigned low = static_cast<unsigned>(std::popcount(static_cast<Set>((set >> shift) & low_mask)));
+    // Masks, not conditional expressions, which the compiler may turn into jumps.
+    const unsigned upper = 0u - static_cast<unsigned>(index >= low);
+    index -= low & upper;
+    shift += width & static_cast<int>(upper);
   }
   return shift + kSelectInByte[(set >> shift) & 0xFF][index];
+}
+
+// The members of a set of at most eight bits, lowest first, one per byte (32 past the last).
+// Listed by clearing the lowest bit eight times, which overlaps with drawing the index:
+// the chosen member is then a shift away, where narrowing by halves would only begin.
+inline uint64_t small_set_members(uint32_t set) {
+  uint64_t members = 0;
+  for (int k = 0; k < 8; ++k) {
+    members |= uint64_t(std::countr_zero(set)) << (8 * k);
+    set &= set - 1;
+    // Hides from the compiler that the set may now be empty: it would branch out of the
+    // listing there, and that branch mispredicts.
+    asm("" : "+r"(set));
+  }
+  return members;
 }
 
 // A uniformly chosen member of a non-empty set, by ascending rank.
 inline int random_member(Rng& rng, uint64_t set) {
   return nth_set_bit(set, rng.below(static_cast<uint32_t>(std::popcount(set))));
+}
+
+// The same choice in a card set, which mostly holds a hand's eight cards or fewer.
+inline int random_member(Rng& rng, CardSet set) {
+  const int count = std::popcount(set);
+  const uint64_t members = small_set_members(set);
+  const uint32_t index = rng.below(static_cast<uint32_t>(count));
+  if (count > 8) return nth_set_bit(set, index);
+  return static_cast<int>((members >> (8 * index)) & 0xFF);
 }
 
 // The 32 cards shuffled (Fisher-Yates from the top), eight per seat.

@@ -32,6 +32,22 @@ inline int winning_card(CardSet cards, int led, int trump) {
   return make_card(led, 7 - std::countl_zero(static_cast<uint8_t>(suit_byte(cards, led))));
 }
 
+// Cards that would take a trick from `card`, its winning card: the higher trumps for a
+// trump, else the higher cards of its suit and every trump. The trump seven lies in the set
+// exactly when the winning card is not a trump.
+constexpr CardSet cards_beating(int card, int trump) {
+  if (suit_of(card) == trump) return CardSet{kHigherTrumps[rank_of(card)]} << suit_shift(trump);
+  return (suit_mask(suit_of(card)) & ~((card_bit(card) << 1) - 1)) | suit_mask(trump);
+}
+
+// cards_beating by trump and card, for loops that follow the trick's winning card.
+inline constexpr auto kCardsBeating = [] {
+  std::array<std::array<CardSet, kNumCards>, 4> table{};
+  for (int trump = 0; trump < 4; ++trump)
+    for (int card = 0; card < kNumCards; ++card) table[trump][card] = cards_beating(card, trump);
+  return table;
+}();
+
 // Seat holding the winning card of a complete trick (cards indexed by seat).
 int trick_winner(const uint8_t cards[4], int leader, int trump);
 

@@ -26,6 +26,15 @@ GameState mid_trick(char trump, int leader, std::vector<std::string> trick, cons
   return s;
 }
 
+// The branch-free form of the rule, as the whole-trick play-out loop calls it.
+CardSet legal_following_in(const GameState& s) {
+  const int trump = s.contract.trump;
+  const int led = suit_of(s.trick[s.trick_leader]);
+  const int winning = winning_card(trick_cards(s), led, trump);
+  const bool partner_winning = s.trick[partner_of(s.current_player)] == winning;
+  return legal_following(s.hands[s.current_player], trump, led, kCardsBeating[trump][winning], partner_winning);
+}
+
 struct LegalCase {
   const char* name;
   std::vector<std::string> trick;  // from the leader, seat 0
@@ -57,6 +66,23 @@ TEST(LegalPlays, TrumpObligations) {
   for (const LegalCase& c : cases) {
     const GameState s = mid_trick('h', 0, c.trick, c.hand);
     EXPECT_EQ(legal_plays(s), cards_of(c.legal)) << c.name;
+    if (!c.trick.empty()) {
+      EXPECT_EQ(legal_following_in(s), cards_of(c.legal)) << c.name;
+    }
+  }
+}
+
+TEST(LegalPlays, BranchFreeFormAgreesThroughRandomDeals) {
+  Rng rng = test::seeded_rng(17);
+  for (int deal = 0; deal < 500; ++deal) {
+    GameState s = test::random_position(rng, 0);
+    while (s.phase == kPlaying) {
+      const CardSet legal = legal_plays(s);
+      if (s.trick_count > 0) {
+        ASSERT_EQ(legal_following_in(s), legal) << to_cfn(s);
+      }
+      play_card(s, random_member(rng, legal));
+    }
   }
 }
 
