@@ -73,33 +73,11 @@ inline int nth_set_bit(Set set, unsigned index) {
   return shift + kSelectInByte[(set >> shift) & 0xFF][index];
 }
 
-// The members of a set of at most eight bits, lowest first, one per byte (32 past the last).
-// Listed by clearing the lowest bit eight times, which overlaps with drawing the index:
-// the chosen member is then a shift away, where narrowing by halves would only begin.
-inline uint64_t small_set_members(uint32_t set) {
-  uint64_t members = 0;
-  for (int k = 0; k < 8; ++k) {
-    members |= uint64_t(std::countr_zero(set)) << (8 * k);
-    set &= set - 1;
-    // Hides from the compiler that the set may now be empty: it would branch out of the
-    // listing there, and that branch mispredicts.
-    asm("" : "+r"(set));
-  }
-  return members;
-}
-
-// A uniformly chosen member of a non-empty set, by ascending rank.
-inline int random_member(Rng& rng, uint64_t set) {
+// A uniformly chosen member of a non-empty set, by ascending rank; a card set is narrowed
+// from 32 bits, an action set from 64.
+template <std::unsigned_integral Set>
+inline int random_member(Rng& rng, Set set) {
   return nth_set_bit(set, rng.below(static_cast<uint32_t>(std::popcount(set))));
-}
-
-// The same choice in a card set, which mostly holds a hand's eight cards or fewer.
-inline int random_member(Rng& rng, CardSet set) {
-  const int count = std::popcount(set);
-  const uint64_t members = small_set_members(set);
-  const uint32_t index = rng.below(static_cast<uint32_t>(count));
-  if (count > 8) return nth_set_bit(set, index);
-  return static_cast<int>((members >> (8 * index)) & 0xFF);
 }
 
 // The 32 cards shuffled (Fisher-Yates from the top), eight per seat.

@@ -8,6 +8,13 @@
 
 namespace mirtal {
 
+int nth_legal_bid(BidSet legal, unsigned index) {
+  // Pass, then one run of bids and doubles: found by counting up from the run's start, where
+  // narrowing 64 bits by halves would take three rounds after the index is drawn.
+  const int above_pass = std::countr_zero(legal & (legal - 1));
+  return index == 0 ? std::countr_zero(legal) : above_pass + static_cast<int>(index) - 1;
+}
+
 namespace {
 
 // A trick in progress. Only what decides the next card is kept up to date card by card; the
@@ -43,13 +50,15 @@ struct TrickInHand {
   }
 };
 
-// Plays whole tricks, from a trick's first card, to the end of the deal. False, with the
-// record as card-by-card play leaves it, when the seat to act holds no card.
+// Plays whole tricks, from the first card of a trick in phase Playing, to the end of the
+// deal. False, with the record as card-by-card play leaves it, when the seat to act holds
+// no card.
 bool play_out_tricks(GameState& s, Rng& rng) {
   const int trump = s.contract.trump;
   const auto& beating_of = kCardsBeating[trump];
-  while (s.phase == kPlaying) {
-    int seat = s.trick_leader;
+  // The leader is carried from trick to trick rather than read back from the record.
+  for (int leader = s.trick_leader;;) {
+    int seat = leader;
     if (!s.hands[seat]) return false;
     int card = random_member(rng, s.hands[seat]);
     TrickInHand trick{seat, suit_of(card)};
@@ -79,9 +88,9 @@ bool play_out_tricks(GameState& s, Rng& rng) {
       winner = static_cast<int>(select_bits(takes, seat, winner));
     }
     trick.lay(s, seat);
-    close_trick(s, trick.cards, winner);
+    if (close_trick(s, trick.cards, winner).first == kDealOver) return true;
+    leader = winner;
   }
-  return true;
 }
 
 }  // namespace
@@ -89,7 +98,10 @@ bool play_out_tricks(GameState& s, Rng& rng) {
 bool random_playout(GameState& state, Rng& rng, std::array<int16_t, 2>& score) {
   // A local generator stays in registers: the record's byte stores could alias a referenced one.
   Rng local = rng;
-  while (state.phase == kBidding) apply_bid(state, random_member(local, legal_bids(state)));
+  while (state.phase == kBidding) {
+    const BidSet legal = legal_bids(state);
+    apply_bid(state, nth_legal_bid(legal, local.below(static_cast<uint32_t>(std::popcount(legal)))));
+  }
   // A trick in progress is finished card by card.
   bool ok = true;
   while (ok && state.phase == kPlaying && state.trick_count != 0) {
@@ -97,7 +109,7 @@ bool random_playout(GameState& state, Rng& rng, std::array<int16_t, 2>& score) {
     if (legal) play_card(state, random_member(local, legal));
     ok = legal != 0;
   }
-  if (ok) ok = play_out_tricks(state, local);
+  if (ok && state.phase == kPlaying) ok = play_out_tricks(state, local);
   rng = local;
   if (ok) score = deal_score(state);
   return ok;

@@ -54,8 +54,8 @@ TEST(NthSetBit, MatchesCountingFromTheBottom) {
 }
 
 TEST(RandomMember, CardSetsChooseAsActionSets) {
-  // Card sets of up to eight cards take their own path; any card set must give the member
-  // that the same draw gives among action sets.
+  // A card set is narrowed from 32 bits, an action set from 64: the same set and draw must
+  // give the same member.
   Rng sets = test::seeded_rng(10);
   for (int n = 0; n < 5000; ++n) {
     CardSet set = static_cast<CardSet>(sets.next());

@@ -32,6 +32,23 @@ void expect_same_as_stepwise(const GameState& start, const Rng& rng) {
   EXPECT_EQ(fast_rng.next(), step_rng.next()) << to_cfn(start);
 }
 
+TEST(NthLegalBid, MatchesNthSetBitOnEveryLegalBidSet) {
+  CardSet none[4] = {};
+  GameState s = deal_from_hands(none, 0);
+  for (int value : {0, 8, 9, 12, 15, 16, 25})
+    for (int coinche = 0; coinche < 3; ++coinche)
+      for (int bidder = 0; bidder < 4; ++bidder)
+        for (int seat = 0; seat < 4; ++seat) {
+          s.bid_value = static_cast<uint8_t>(value);
+          s.bid_coinche = static_cast<uint8_t>(coinche);
+          s.bid_player = static_cast<uint8_t>(bidder);
+          s.current_player = static_cast<uint8_t>(seat);
+          const BidSet legal = legal_bids(s);
+          for (unsigned index = 0; index < static_cast<unsigned>(std::popcount(legal)); ++index)
+            ASSERT_EQ(nth_legal_bid(legal, index), nth_set_bit(legal, index)) << std::hex << legal;
+        }
+}
+
 TEST(RandomPlayout, MatchesStepwisePlayFromEveryStage) {
   Rng rng = test::seeded_rng(21);
   for (int n = 0; n < 300; ++n) {
