@@ -35,11 +35,11 @@ inline CardSet legal_following(CardSet hand, int trump, int led, CardSet beating
   const CardSet over = trumps & beating;
   // A seat whose partner is master plays freely while it keeps a plain card; holding only
   // trumps it must still over-trump its partner's ruff (any trump over a plain card).
-  const uint32_t free = 0u - static_cast<uint32_t>(partner_winning & (hand != trumps));
+  const bool free = partner_winning & (hand != trumps);
   // The first non-empty set in the rule's order of preference, else the whole hand.
-  const uint32_t plain_led = 0u - static_cast<uint32_t>(led != trump);
-  const CardSet first = (follow & plain_led) | (over & ~plain_led);
-  const CardSet second = (over & ~free & plain_led) | (trumps & ~plain_led);
+  const bool plain_led = led != trump;
+  const CardSet first = select_bits(plain_led, follow, over);
+  const CardSet second = select_bits(plain_led, select_bits(free, 0, over), trumps);
   return first_nonempty(first, first_nonempty(second, hand));
 }
 

@@ -5,11 +5,8 @@
 namespace mirtal {
 
 Rng::Rng(const uint8_t seed[32]) {
-  uint64_t s[4];
-  std::memcpy(s, seed, sizeof s);
-  if ((s[0] | s[1] | s[2] | s[3]) == 0) s[0] = 0x9E3779B97F4A7C15ull;
-  low_ = Lanes{s[0], s[1]};
-  high_ = Lanes{s[2], s[3]};
+  std::memcpy(s_, seed, sizeof s_);
+  if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 0x9E3779B97F4A7C15ull;
 }
 
 void shuffle_deck(Rng& shared_rng, CardSet hands[4]) {

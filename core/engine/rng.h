@@ -16,12 +16,14 @@ class Rng {
   explicit Rng(const uint8_t seed[32]);
 
   uint64_t next() {
-    const uint64_t result = std::rotl(low_[1] * 5, 7) * 9;
-    const Lanes t = __builtin_shufflevector(low_ << 17, Lanes{}, 1, 2);  // (s1 << 17, 0)
-    high_ ^= low_;                                                    // s2 ^= s0, s3 ^= s1
-    low_ ^= __builtin_shufflevector(high_, high_, 1, 0);              // s0 ^= s3, s1 ^= s2
-    high_ ^= t;                                                       // s2 ^= t
-    high_ = __builtin_shufflevector(high_, (high_ << 45) | (high_ >> 19), 0, 3);  // s3 = rotl(s3, 45)
+    const uint64_t result = std::rotl(s_[1] * 5, 7) * 9;
+    const uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = std::rotl(s_[3], 45);
     return result;
   }
 
@@ -41,11 +43,7 @@ class Rng {
   float uniform_float() { return static_cast<float>(next() >> 40) * 0x1.0p-24f; }
 
  private:
-  // The state words in pairs of vector lanes: the update then runs on the vector units and
-  // leaves the general registers to the hot loops that draw from the generator.
-  using Lanes = uint64_t __attribute__((vector_size(16)));
-  Lanes low_;   // s0, s1
-  Lanes high_;  // s2, s3
+  uint64_t s_[4];
 };
 
 // kSelectInByte[byte][k]: position of the k-th set bit (0 = lowest) of a byte.
