@@ -12,7 +12,8 @@ namespace mirtal {
 
 // `if_true` when `condition` holds, else `if_false`.
 template <class Bits = uint32_t>
-constexpr Bits select_bits(bool condition, std::type_identity_t<Bits> if_true, std::type_identity_t<Bits> if_false) {
+constexpr Bits select_bits(bool condition, std::type_identity_t<Bits> if_true,
+                           std::type_identity_t<Bits> if_false) {
 #if defined(__x86_64__)
   if (!std::is_constant_evaluated()) {
     asm("test %2, %2\n\tcmovne %1, %0" : "+r"(if_false) : "r"(if_true), "r"(Bits{condition}) : "cc");

@@ -26,8 +26,9 @@ PlayResult play_card(GameState& state, int card);
 
 // The rule of legal_plays for a seat that does not lead, computed without branches: in
 // random play every test of the rule is a coin toss, while the searches, whose tests repeat,
-// are better served by legal_plays' early returns. `beating` is cards_beating of the card
-// now winning the trick and `partner_winning` whether the seat's partner played that card.
+// are better served by legal_plays' early returns (tests hold the two to the same answers).
+// `beating` is cards_beating of the card now winning the trick and `partner_winning` whether
+// the seat's partner played that card.
 inline CardSet legal_following(CardSet hand, int trump, int led, CardSet beating, bool partner_winning) {
   const CardSet trumps = hand & suit_mask(trump);
   const CardSet follow = hand & suit_mask(led);
@@ -59,19 +60,17 @@ inline void record_belote(GameState& s, int seat, int card) {
 
 // Card points of every subset of one suit as plain cards, and what they gain as trumps.
 namespace detail {
-constexpr auto points_of_bytes(const uint8_t (&points)[8]) {
+constexpr std::array<uint8_t, 256> points_of_bytes(auto points_of_rank) {
   std::array<uint8_t, 256> table{};
   for (int byte = 0; byte < 256; ++byte)
     for (int rank = 0; rank < 8; ++rank)
-      if (byte >> rank & 1) table[byte] = static_cast<uint8_t>(table[byte] + points[rank]);
+      if (byte >> rank & 1) table[byte] = static_cast<uint8_t>(table[byte] + points_of_rank(rank));
   return table;
 }
-constexpr uint8_t kTrumpGain[8] = {0, 0, kTrumpPoints[2] - kPlainPoints[2], kTrumpPoints[3] - kPlainPoints[3]};
-static_assert(kTrumpPoints[4] == kPlainPoints[4] && kTrumpPoints[5] == kPlainPoints[5] &&
-              kTrumpPoints[6] == kPlainPoints[6] && kTrumpPoints[7] == kPlainPoints[7]);
 }  // namespace detail
-inline constexpr auto kPlainPointsOfByte = detail::points_of_bytes(kPlainPoints);
-inline constexpr auto kTrumpGainOfByte = detail::points_of_bytes(detail::kTrumpGain);
+inline constexpr auto kPlainPointsOfByte = detail::points_of_bytes([](int rank) { return kPlainPoints[rank]; });
+inline constexpr auto kTrumpGainOfByte =
+    detail::points_of_bytes([](int rank) { return kTrumpPoints[rank] - kPlainPoints[rank]; });
 
 // Closes the complete current trick (`cards`) won by `winner`: history, points, tricks and
 // the last-trick bonus; the winner leads the next trick, or the deal is over.

@@ -82,7 +82,8 @@ bool play_out_tricks(GameState& s, Rng& rng) {
       const int next = next_seat(seat);
       const bool takes = contains(beating, card);
       const CardSet if_taken = legal_following(s.hands[next], trump, trick.led, beating_of[card], false);
-      const CardSet if_not = legal_following(s.hands[next], trump, trick.led, beating, winner == partner_of(next));
+      const CardSet if_not =
+          legal_following(s.hands[next], trump, trick.led, beating, winner == partner_of(next));
       legal = select_bits(takes, if_taken, if_not);
       beating = select_bits(takes, beating_of[card], beating);
       winner = static_cast<int>(select_bits(takes, seat, winner));

@@ -32,7 +32,8 @@ CardSet legal_following_in(const GameState& s) {
   const int led = suit_of(s.trick[s.trick_leader]);
   const int winning = winning_card(trick_cards(s), led, trump);
   const bool partner_winning = s.trick[partner_of(s.current_player)] == winning;
-  return legal_following(s.hands[s.current_player], trump, led, kCardsBeating[trump][winning], partner_winning);
+  const CardSet beating = kCardsBeating[trump][winning];
+  return legal_following(s.hands[s.current_player], trump, led, beating, partner_winning);
 }
 
 struct LegalCase {

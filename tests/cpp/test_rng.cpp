@@ -8,30 +8,19 @@
 namespace mirtal {
 namespace {
 
-// xoshiro256** as published, one 64-bit word at a time.
-uint64_t reference_next(uint64_t s[4]) {
-  const uint64_t result = std::rotl(s[1] * 5, 7) * 9;
-  const uint64_t t = s[1] << 17;
-  s[2] ^= s[0];
-  s[3] ^= s[1];
-  s[1] ^= s[2];
-  s[0] ^= s[3];
-  s[2] ^= t;
-  s[3] = std::rotl(s[3], 45);
-  return result;
-}
-
 TEST(Rng, StreamIsXoshiro256StarStar) {
-  uint8_t pattern[32], zeros[32] = {};
-  for (int i = 0; i < 32; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + 1);
-  for (const uint8_t* seed : {pattern, zeros}) {
-    uint64_t state[4];
-    std::memcpy(state, seed, sizeof state);
-    // The all-zero state would stay zero for ever.
-    if (seed == zeros) state[0] = 0x9E3779B97F4A7C15ull;
-    Rng rng(seed);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(rng.next(), reference_next(state)) << "output " << i;
-  }
+  // Outputs of the published generator from the state (1, 2, 3, 4), the first ones and the
+  // 1001st; the all-zero seed, which would stay zero for ever, starts from the remapped state.
+  const uint64_t counting[4] = {1, 2, 3, 4};
+  uint8_t seed[32], zeros[32] = {};
+  std::memcpy(seed, counting, sizeof seed);
+  Rng rng(seed), remapped(zeros);
+  for (uint64_t expected : {0x2d00ull, 0x0ull, 0x5a007080ull, 0x10e0000000009d80ull})
+    EXPECT_EQ(rng.next(), expected);
+  for (int i = 4; i < 1000; ++i) rng.next();
+  EXPECT_EQ(rng.next(), 0x2a92e0efd80f6ab6ull);
+  for (int i = 0; i < 1000; ++i) remapped.next();
+  EXPECT_EQ(remapped.next(), 0xe14709a0a813d3daull);
 }
 
 template <typename Set>

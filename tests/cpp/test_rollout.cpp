@@ -58,7 +58,8 @@ TEST(RandomPlayout, MatchesStepwisePlayFromEveryStage) {
       apply_bid(bidding, random_member(rng, legal_bids(bidding)));
     expect_same_as_stepwise(bidding, rng);
     // Inside tricks and between them, up to the finished deal.
-    for (int cards : {0, 1, 2, 3, 6, 17, 31, 32}) expect_same_as_stepwise(test::random_position(rng, cards), rng);
+    for (int cards : {0, 1, 2, 3, 6, 17, 31, 32})
+      expect_same_as_stepwise(test::random_position(rng, cards), rng);
   }
 }
 
