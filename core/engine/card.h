@@ -40,6 +40,15 @@ inline constexpr uint8_t kHigherTrumps[8] = {0xFE, 0xFC, 0x08, 0x00, 0xEC, 0xCC,
 inline constexpr uint8_t kPlainPoints[8] = {0, 0, 0, 2, 3, 4, 10, 11};
 inline constexpr uint8_t kTrumpPoints[8] = {0, 0, 14, 20, 3, 4, 10, 11};
 inline constexpr char kSuitLetters[] = "SHDC";
+
+// Points of a deal: the 32 cards are worth 152 under any trump; the last trick adds 10, or
+// 100 instead when one team takes all eight tricks (capot); belote and rebelote add 20.
+constexpr int kCardPoints = 152;
+constexpr int kLastTrickBonus = 10;
+constexpr int kCapotBonus = 100;
+constexpr int kDealPoints = kCardPoints + kLastTrickBonus;  // 162
+constexpr int kCapotPoints = kCardPoints + kCapotBonus;     // 252
+constexpr int kBelotePoints = 20;
 inline constexpr char kSeatLetters[] = "NESW";
 
 constexpr int card_points(int card, int trump) {
