@@ -13,8 +13,8 @@
 #include "bid/eval/vilo.h"
 #include "bid/maxi.h"
 #include "engine/bidding.h"
+#include "engine/deal.h"
 #include "engine/rng.h"
-#include "search/rollout.h"
 
 using namespace mirtal;
 

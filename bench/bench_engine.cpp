@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/history.h"
+#include "engine/actions.h"
+#include "engine/deal.h"
 #include "engine/rng.h"
 #include "search/rollout.h"
 

@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/game.h"
+#include "engine/deal.h"
 #include "engine/play.h"
 #include "engine/rng.h"
-#include "search/heuristic_play.h"
-#include "search/rollout.h"
+#include "engine/setup.h"
+#include "engine/state.h"
+#include "play/heuristic_play.h"
 
 using namespace mirtal;
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "search/rollout.h"
+#include "engine/deal.h"
 #include "search/solver.h"
 
 using namespace mirtal;

@@ -1,5 +1,7 @@
 #include "env_object.h"
 
+#include "engine/state_check.h"
+
 #include <sys/random.h>
 
 #include <cerrno>

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "binding.h"
-#include "engine/game.h"
 #include "engine/history.h"
 #include "engine/rng.h"
+#include "engine/state.h"
 #include "search/dd_table.h"
 
 namespace mirtal::py {

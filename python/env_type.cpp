@@ -1,6 +1,8 @@
 // The Env class: construction, destruction, repr and the method table in class order.
 #include <new>
 
+#include "engine/deal.h"
+#include "engine/setup.h"
 #include "methods.h"
 
 namespace mirtal::py {

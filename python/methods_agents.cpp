@@ -5,10 +5,10 @@
 #include "bid/eval/roveruzu.h"
 #include "bid/eval/vilo.h"
 #include "bid/maxi.h"
-#include "bid/maxi_play.h"
-#include "search/heuristic_play.h"
 #include "engine/play.h"
 #include "methods.h"
+#include "play/heuristic_play.h"
+#include "play/maxi_play.h"
 
 namespace mirtal::py {
 

@@ -2,10 +2,12 @@
 #include <cmath>
 
 #include "arrays.h"
+#include "engine/actions.h"
 #include "engine/bidding.h"
+#include "engine/deal.h"
+#include "engine/play_observation.h"
 #include "engine/scoring.h"
 #include "methods.h"
-#include "play_observation.h"
 #include "search/rollout.h"
 
 namespace mirtal::py {

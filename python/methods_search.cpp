@@ -1,7 +1,7 @@
 // The searches: oracle tree search and the double-dummy solver.
 #include <time.h>
 
-#include "engine/history.h"
+#include "engine/actions.h"
 #include "methods.h"
 #include "search/mcts.h"
 #include "search/solver.h"

@@ -4,6 +4,8 @@
 #include "arrays.h"
 #include "engine/card.h"
 #include "engine/cfn.h"
+#include "engine/setup.h"
+#include "engine/state_check.h"
 #include "methods.h"
 
 namespace mirtal::py {

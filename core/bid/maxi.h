@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "bid/eval/vilo.h"
+#include "bid/eval/eval_helpers.h"
 #include "engine/card.h"
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

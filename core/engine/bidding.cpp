@@ -1,5 +1,7 @@
 #include "engine/bidding.h"
 
+#include "engine/setup.h"
+
 #include <array>
 
 namespace mirtal {

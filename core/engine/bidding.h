@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

@@ -1,7 +1,9 @@
-// Cards, card sets and the constant tables of the 32-card deck.
+// Cards, card sets and their bit helpers, and the constant tables of the 32-card deck.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +60,31 @@ constexpr int card_points(int card, int trump) {
 // Cards of `hand` in the trump suit that beat a trump of rank position `rank`.
 constexpr CardSet over_trumps(CardSet hand, int trump, int rank) {
   return hand & (CardSet{kHigherTrumps[rank]} << suit_shift(trump));
+}
+
+// kSelectInByte[byte][k]: position of the k-th set bit (0 = lowest) of a byte.
+inline constexpr auto kSelectInByte = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int bit = 0, k = 0; bit < 8; ++bit)
+      if (byte >> bit & 1) table[byte][k++] = static_cast<uint8_t>(bit);
+  return table;
+}();
+
+// The set bit of rank `index` (0 = lowest) of a set holding more than `index` bits.
+// Narrowed by halves without branches: the index is random, so a loop would mispredict.
+template <std::unsigned_integral Set>
+inline int nth_set_bit(Set set, unsigned index) {
+  int shift = 0;
+  for (int width = 4 * static_cast<int>(sizeof(Set)); width >= 8; width /= 2) {
+    const Set low_mask = static_cast<Set>((uint64_t{1} << width) - 1);
+    const unsigned low = static_cast<unsigned>(std::popcount(static_cast<Set>((set >> shift) & low_mask)));
+    // Masks, not conditional expressions, which the compiler may turn into jumps.
+    const unsigned upper = 0u - static_cast<unsigned>(index >= low);
+    index -= low & upper;
+    shift += width & static_cast<int>(upper);
+  }
+  return shift + kSelectInByte[(set >> shift) & 0xFF][index];
 }
 
 // Card names such as "7S", "10H", "AC"; defined for indices 0..31.

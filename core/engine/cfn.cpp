@@ -5,6 +5,7 @@
 
 #include "engine/bidding.h"
 #include "engine/play.h"
+#include "engine/setup.h"
 #include "engine/trick.h"
 
 namespace mirtal {

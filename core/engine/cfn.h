@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/game.h"
 #include "engine/history.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

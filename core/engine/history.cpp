@@ -1,7 +1,6 @@
 #include "engine/history.h"
 
-#include "engine/bidding.h"
-#include "engine/play.h"
+#include "engine/actions.h"
 
 namespace mirtal {
 
@@ -9,18 +8,6 @@ void DealHistory::clear() {
   bids.clear();
   plays.clear();
   for (CardSet& set : played_by_seat) set = 0;
-}
-
-uint64_t legal_action_set(const GameState& state) {
-  switch (state.phase) {
-    case kBidding: return legal_bids(state);
-    case kPlaying: return legal_plays(state);
-    default: return 0;
-  }
-}
-
-bool is_legal_action(const GameState& state, int action) {
-  return action >= 0 && action < 64 && ((legal_action_set(state) >> action) & 1);
 }
 
 void step_recorded(GameState& state, DealHistory& history, int action) {

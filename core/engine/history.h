@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 
@@ -20,10 +20,6 @@ struct DealHistory {
 
   void clear();
 };
-
-// Legal actions of the current phase as a 64-bit set (cards in the play, none when Done).
-uint64_t legal_action_set(const GameState& state);
-bool is_legal_action(const GameState& state, int action);
 
 // Records the action in the history, then applies it to the state.
 void step_recorded(GameState& state, DealHistory& history, int action);

@@ -1,7 +1,6 @@
 // The environment's random generator: xoshiro256** with unbiased bounded draws.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -46,39 +45,11 @@ class Rng {
   uint64_t s_[4];
 };
 
-// kSelectInByte[byte][k]: position of the k-th set bit (0 = lowest) of a byte.
-inline constexpr auto kSelectInByte = [] {
-  std::array<std::array<uint8_t, 8>, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    for (int bit = 0, k = 0; bit < 8; ++bit)
-      if (byte >> bit & 1) table[byte][k++] = static_cast<uint8_t>(bit);
-  return table;
-}();
-
-// The set bit of rank `index` (0 = lowest) of a set holding more than `index` bits.
-// Narrowed by halves without branches: the index is random, so a loop would mispredict.
-template <std::unsigned_integral Set>
-inline int nth_set_bit(Set set, unsigned index) {
-  int shift = 0;
-  for (int width = 4 * static_cast<int>(sizeof(Set)); width >= 8; width /= 2) {
-    const Set low_mask = static_cast<Set>((uint64_t{1} << width) - 1);
-    const unsigned low = static_cast<unsigned>(std::popcount(static_cast<Set>((set >> shift) & low_mask)));
-    // Masks, not conditional expressions, which the compiler may turn into jumps.
-    const unsigned upper = 0u - static_cast<unsigned>(index >= low);
-    index -= low & upper;
-    shift += width & static_cast<int>(upper);
-  }
-  return shift + kSelectInByte[(set >> shift) & 0xFF][index];
-}
-
 // A uniformly chosen member of a non-empty set, by ascending rank; a card set is narrowed
 // from 32 bits, an action set from 64.
 template <std::unsigned_integral Set>
 inline int random_member(Rng& rng, Set set) {
   return nth_set_bit(set, rng.below(static_cast<uint32_t>(std::popcount(set))));
 }
-
-// The 32 cards shuffled (Fisher-Yates from the top), eight per seat.
-void shuffle_deck(Rng& rng, CardSet hands[4]);
 
 }  // namespace mirtal

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

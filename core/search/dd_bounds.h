@@ -1,7 +1,7 @@
 // Bounds on the double-dummy value known at the start of a trick without searching.
 #pragma once
 
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

@@ -5,7 +5,7 @@
 
 #include "engine/play.h"
 #include "engine/scoring.h"
-#include "search/heuristic_play.h"
+#include "play/heuristic_play.h"
 
 namespace mirtal {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

@@ -116,11 +116,4 @@ bool random_playout(GameState& state, Rng& rng, std::array<int16_t, 2>& score) {
   return ok;
 }
 
-GameState random_deal(Rng& rng) {
-  const int dealer = static_cast<int>(rng.next_u32() >> 30);
-  CardSet hands[4];
-  shuffle_deck(rng, hands);
-  return deal_from_hands(hands, dealer);
-}
-
 }  // namespace mirtal

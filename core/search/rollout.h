@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/bidding.h"
-#include "engine/game.h"
 #include "engine/rng.h"
+#include "engine/state.h"
 
 namespace mirtal {
 
@@ -17,8 +17,5 @@ bool random_playout(GameState& state, Rng& rng, std::array<int16_t, 2>& score);
 // The member of rank `index` (0 = lowest) of a set of legal bids (legal_bids), as
 // nth_set_bit gives it but sooner: the draw of a random auction.
 int nth_legal_bid(BidSet legal, unsigned index);
-
-// A new random deal as Env.reset deals it: the dealer drawn first, then the shuffle.
-GameState random_deal(Rng& rng);
 
 }  // namespace mirtal

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/play.h"
+#include "engine/setup.h"
 #include "engine/trick.h"
 #include "search/dd_bounds.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/game.h"
+#include "engine/state.h"
 #include "search/dd_moves.h"
 #include "search/dd_table.h"
 

@@ -1,5 +1,6 @@
 // Whole random deals: invariants at every step, and the soundness check on records.
 #include "engine/scoring.h"
+#include "engine/state_check.h"
 #include "test_support.h"
 
 namespace mirtal {

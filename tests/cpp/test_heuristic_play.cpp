@@ -1,4 +1,4 @@
-#include "search/heuristic_play.h"
+#include "play/heuristic_play.h"
 
 #include <gtest/gtest.h>
 

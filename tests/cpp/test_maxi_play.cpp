@@ -1,9 +1,9 @@
-#include "bid/maxi_play.h"
+#include "play/maxi_play.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/play.h"
-#include "search/heuristic_play.h"
+#include "play/heuristic_play.h"
 #include "test_support.h"
 
 namespace mirtal {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/play.h"
-#include "search/heuristic_play.h"
+#include "play/heuristic_play.h"
 #include "test_support.h"
 
 namespace mirtal {

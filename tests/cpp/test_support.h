@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/actions.h"
 #include "engine/bidding.h"
 #include "engine/cfn.h"
-#include "engine/game.h"
-#include "engine/history.h"
+#include "engine/deal.h"
 #include "engine/play.h"
 #include "engine/rng.h"
-#include "search/rollout.h"
+#include "engine/setup.h"
+#include "engine/state.h"
 
 namespace mirtal::test {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/card.h"
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

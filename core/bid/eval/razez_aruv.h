@@ -1,7 +1,7 @@
 // The razez_aruv bidder: opens the level of its best trick score.
 #pragma once
 
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

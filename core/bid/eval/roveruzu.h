@@ -2,7 +2,7 @@
 // of a partner's early 80.
 #pragma once
 
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

@@ -7,46 +7,6 @@
 
 namespace mirtal {
 
-SuitHolding suit_holding(CardSet hand, int suit) {
-  const bool king = holds(hand, suit, kKing), queen = holds(hand, suit, kQueen);
-  return SuitHolding{static_cast<uint32_t>(suit_count(hand, suit)),
-                     trump_score(hand, suit),
-                     holds(hand, suit, kJack),
-                     holds(hand, suit, kNine),
-                     holds(hand, suit, kAce),
-                     holds(hand, suit, kTen),
-                     king,
-                     queen,
-                     king && queen};
-}
-
-int side_losers(CardSet hand, int trump) {
-  int losers = 0;
-  for (int x = 0; x < 4; ++x) {
-    const int count = suit_count(hand, x);
-    if (x == trump || count == 0 || holds(hand, x, kAce)) continue;
-    losers += 1 + (count >= 3 && !holds(hand, x, kTen));
-  }
-  return losers;
-}
-
-bool coinche_pattern(CardSet hand, int suit, bool length_counts) {
-  if (holds(hand, suit, kJack) && holds(hand, suit, kNine)) return true;
-  const int count = suit_count(hand, suit);
-  if (length_counts && count >= 4 && side_aces(hand, suit) >= 1) return true;
-  return count == 0 && ace_count(hand) >= 3;
-}
-
-int longest_suit(CardSet hand, unsigned suits) {
-  int best = -1, best_key = -1;
-  for (int t = 0; t < 4; ++t) {
-    if (!(suits >> t & 1)) continue;
-    const int key = suit_count(hand, t) << 16 | trump_score(hand, t);
-    if (key > best_key) best = t, best_key = key;
-  }
-  return best;
-}
-
 namespace {
 
 int losers(CardSet hand, int t, const SuitHolding& q) { return !q.jack + !q.nine + side_losers(hand, t); }

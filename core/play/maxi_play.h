@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/card.h"
-#include "engine/game.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

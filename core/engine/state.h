@@ -1,10 +1,9 @@
-// The 84-byte deal record, its phases, and the operations that start or step a deal.
+// The 84-byte deal record and its phases.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "engine/card.h"
 
@@ -73,30 +72,5 @@ static_assert(offsetof(GameState, voids) == 44);
 static_assert(offsetof(GameState, belote) == 48);
 static_assert(offsetof(GameState, belote_player) == 50);
 static_assert(offsetof(GameState, trick_history) == 52);
-
-// A deal in phase Bidding from the given hands; seat after the dealer to act.
-GameState deal_from_hands(const CardSet hands[4], int dealer);
-
-// Phase Playing, the seat after the dealer leading the first trick.
-void start_play(GameState& state);
-
-// Analysis set-up: contract bytes only (value given in points, stored in tens).
-void set_contract(GameState& state, int trump, int value_points, int team, int coinche);
-// Analysis set-up: phase Playing, leader and seat to act after the dealer; trick kept.
-void set_phase_playing(GameState& state);
-
-// Applies a legal action of the current phase (Bidding or Playing).
-void apply_action(GameState& state, int action);
-
-// Empty when every field lies in the ranges the engine reads safely and the trick,
-// trick history and seat to act agree as play leaves them (any record produced by the
-// engine and the analysis set-ups passes); otherwise names the first offending field.
-std::string state_fault(const GameState& state);
-
-// Empty when no card is held twice or held after being played, and every seat holds exactly
-// the cards it still has to play, so that the deal can be played out to its eighth trick;
-// otherwise names the fault. Analysis set-ups may hold short or overlapping hands, which the
-// searches and policies cannot play out.
-std::string deal_fault(const GameState& state);
 
 }  // namespace mirtal

@@ -1,8 +1,8 @@
 // The 415-float play observation, from the point of view of the seat to act.
 #pragma once
 
-#include "engine/game.h"
 #include "engine/history.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

@@ -1,7 +1,7 @@
-#include "bid/maxi_play.h"
+#include "play/maxi_play.h"
 
 #include "engine/play.h"
-#include "search/heuristic_play.h"
+#include "play/heuristic_play.h"
 
 namespace mirtal {
 

@@ -1,4 +1,4 @@
-#include "play_observation.h"
+#include "engine/play_observation.h"
 
 #include <algorithm>
 

@@ -1,0 +1,21 @@
+// Checks of a record that arrives from outside the engine, before anything reads it.
+#pragma once
+
+#include <string>
+
+#include "engine/state.h"
+
+namespace mirtal {
+
+// Empty when every field lies in the ranges the engine reads safely and the trick,
+// trick history and seat to act agree as play leaves them (any record produced by the
+// engine and the analysis set-ups passes); otherwise names the first offending field.
+std::string state_fault(const GameState& state);
+
+// Empty when no card is held twice or held after being played, and every seat holds exactly
+// the cards it still has to play, so that the deal can be played out to its eighth trick;
+// otherwise names the fault. Analysis set-ups may hold short or overlapping hands, which the
+// searches and policies cannot play out.
+std::string deal_fault(const GameState& state);
+
+}  // namespace mirtal
