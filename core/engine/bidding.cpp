@@ -1,8 +1,8 @@
 #include "engine/bidding.h"
 
-#include "engine/setup.h"
-
 #include <array>
+
+#include "engine/setup.h"
 
 namespace mirtal {
 
@@ -16,9 +16,8 @@ constexpr BidSet codes_from(int first, int last) {
 constexpr auto kBidsAbove = [] {
   std::array<BidSet, 256> table{};
   for (int value = 0; value < 256; ++value) {
-    for (int level = 0; level < 9; ++level)
-      if (kBidValues[level] > value)
-        table[value] |= codes_from(bid_code(level, 0), bid_code(level, 3));
+    for (int value_code = 8; value_code <= 16; ++value_code)
+      if (value_code > value) table[value] |= codes_from(bid_code(value_code, 0), bid_code(value_code, 3));
     if (value < kCapotValue) table[value] |= codes_from(kFirstCapot, kLastCapot);
   }
   return table;

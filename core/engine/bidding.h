@@ -26,7 +26,8 @@ inline constexpr uint8_t kBidValues[10] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 25}
 constexpr int bid_level_of(int code) { return (code - 1) >> 2; }
 constexpr int bid_value_of(int code) { return kBidValues[bid_level_of(code)]; }
 constexpr int bid_suit_of(int code) { return (code - 1) & 3; }
-constexpr int bid_code(int level, int suit) { return 1 + level * 4 + suit; }
+// Action code of a bid of value code v (8..16, 80 to 160) in suit s.
+constexpr int bid_code(int value_code, int suit) { return (value_code - 8) * 4 + suit + 1; }
 
 BidSet legal_bids(const GameState& state);
 void apply_bid(GameState& state, int action);

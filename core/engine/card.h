@@ -12,7 +12,8 @@ namespace mirtal {
 // Bit i stands for card index i; each suit is one byte.
 using CardSet = uint32_t;
 
-constexpr uint8_t kNoCard = 255;  // empty per-seat trick slot
+// No card: an empty per-seat trick slot, or what a card chooser yields for an empty set.
+constexpr uint8_t kNoCard = 255;
 constexpr int kNumCards = 32;
 constexpr int kNumSeats = 4;
 
@@ -52,6 +53,16 @@ constexpr int kDealPoints = kCardPoints + kLastTrickBonus;  // 162
 constexpr int kCapotPoints = kCardPoints + kCapotBonus;     // 252
 constexpr int kBelotePoints = 20;
 inline constexpr char kSeatLetters[] = "NESW";
+
+// Card points of every subset of one suit (a suit byte), from the points of each of its bits.
+constexpr std::array<uint8_t, 256> points_of_bytes(auto points_of_bit) {
+  std::array<uint8_t, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int bit = 0; bit < 8; ++bit)
+      if (byte >> bit & 1) table[byte] = static_cast<uint8_t>(table[byte] + points_of_bit(bit));
+  return table;
+}
+inline constexpr auto kPlainPointsOfByte = points_of_bytes([](int rank) { return kPlainPoints[rank]; });
 
 constexpr int card_points(int card, int trump) {
   return suit_of(card) == trump ? kTrumpPoints[rank_of(card)] : kPlainPoints[rank_of(card)];

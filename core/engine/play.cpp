@@ -47,9 +47,7 @@ PlayResult play_card(GameState& s, int card) {
   }
   const CardSet cards = trick_cards(s);
   const int best = winning_card(cards, led, s.contract.trump);
-  int winner = s.trick_leader;
-  while (s.trick[winner] != best) winner = next_seat(winner);
-  return close_trick(s, cards, winner);
+  return close_trick(s, cards, seat_of_card(s.trick, s.trick_leader, best));
 }
 
 }  // namespace mirtal

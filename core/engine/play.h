@@ -58,19 +58,9 @@ inline void record_belote(GameState& s, int seat, int card) {
   }
 }
 
-// Card points of every subset of one suit as plain cards, and what they gain as trumps.
-namespace detail {
-constexpr std::array<uint8_t, 256> points_of_bytes(auto points_of_rank) {
-  std::array<uint8_t, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    for (int rank = 0; rank < 8; ++rank)
-      if (byte >> rank & 1) table[byte] = static_cast<uint8_t>(table[byte] + points_of_rank(rank));
-  return table;
-}
-}  // namespace detail
-inline constexpr auto kPlainPointsOfByte = detail::points_of_bytes([](int rank) { return kPlainPoints[rank]; });
+// What the cards of every subset of one suit gain as trumps over their plain points.
 inline constexpr auto kTrumpGainOfByte =
-    detail::points_of_bytes([](int rank) { return kTrumpPoints[rank] - kPlainPoints[rank]; });
+    points_of_bytes([](int rank) { return kTrumpPoints[rank] - kPlainPoints[rank]; });
 
 // Closes the complete current trick (`cards`) won by `winner`: history, points, tricks and
 // the last-trick bonus; the winner leads the next trick, or the deal is over.
@@ -86,7 +76,8 @@ inline PlayResult close_trick(GameState& s, CardSet cards, int winner) {
   ++s.tricks_won[team];
 
   if (k == 7) {
-    s.points[team] = static_cast<uint8_t>(s.points[team] + (s.tricks_won[team] == 8 ? 100 : 10));
+    const int bonus = s.tricks_won[team] == 8 ? kCapotBonus : kLastTrickBonus;
+    s.points[team] = static_cast<uint8_t>(s.points[team] + bonus);
     s.phase = kDone;
     return PlayResult{kDealOver, static_cast<uint8_t>(team)};
   }

@@ -63,8 +63,8 @@ void encode_play_observation(const GameState& s, const DealHistory& h,
   out[kValue] = static_cast<float>(c.value * 10) / 250.0f;
   out[kOurs] = c.team == us ? 1.0f : 0.0f;
   out[kCoincheLevel] = static_cast<float>(c.coinche) * 0.5f;
-  out[kPoints] = static_cast<float>(s.points[us]) / 252.0f;
-  out[kPoints + 1] = static_cast<float>(s.points[them]) / 252.0f;
+  out[kPoints] = static_cast<float>(s.points[us]) / kCapotPoints;
+  out[kPoints + 1] = static_cast<float>(s.points[them]) / kCapotPoints;
   out[kTricks] = static_cast<float>(s.tricks_won[us]) * 0.125f;
   out[kTricks + 1] = static_cast<float>(s.tricks_won[them]) * 0.125f;
 

@@ -14,7 +14,7 @@ std::array<int16_t, 2> deal_score(const GameState& s) {
   if (c.value == 0) return {0, 0};
   const int a = c.team, d = 1 - a;
   const int target = 10 * c.value;
-  const int b[2] = {s.belote[0] == 2 ? 20 : 0, s.belote[1] == 2 ? 20 : 0};
+  const int b[2] = {s.belote[0] == 2 ? kBelotePoints : 0, s.belote[1] == 2 ? kBelotePoints : 0};
   const bool all_tricks = s.tricks_won[a] == 8;
   const bool made = c.value == kCapotValue ? all_tricks : s.points[a] + b[a] >= target;
   const int multiplier = c.coinche + 1;

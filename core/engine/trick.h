@@ -48,6 +48,14 @@ inline constexpr auto kCardsBeating = [] {
   return table;
 }();
 
+// The seat, from `from` on in playing order, whose card in the trick (cards indexed by
+// seat) is `card`; the card must lie there.
+inline int seat_of_card(const uint8_t cards[4], int from, int card) {
+  int seat = from;
+  while (cards[seat] != card) seat = next_seat(seat);
+  return seat;
+}
+
 // Seat holding the winning card of a complete trick (cards indexed by seat).
 int trick_winner(const uint8_t cards[4], int leader, int trump);
 

@@ -34,17 +34,12 @@ constexpr PointGroups point_groups(int trump) {
 constexpr std::array<PointGroups, 4> kPointGroupsByTrump = {point_groups(0), point_groups(1),
                                                             point_groups(2), point_groups(3)};
 
-// Cards of the same suit ranked above `card`.
-constexpr CardSet cards_above(int card) {
-  return suit_mask(suit_of(card)) & ~((card_bit(card) << 1) - 1);
-}
-
 // `hand`, playing after `card`, could take the trick from it: a higher trump over a
 // trump; over a plain card a higher card of its suit, or a ruff when void in it.
 bool can_beat(CardSet hand, int card, int trump) {
-  if (suit_of(card) == trump) return over_trumps(hand, trump, rank_of(card)) != 0;
-  if (hand & cards_above(card)) return true;
-  return !(hand & suit_mask(suit_of(card))) && trump_cards(hand, trump);
+  const CardSet suit = suit_mask(suit_of(card));
+  if (hand & suit) return (hand & suit & cards_beating(card, trump)) != 0;
+  return suit_of(card) != trump && trump_cards(hand, trump);
 }
 
 int follow(const GameState& s, CardSet legal, int trump) {
@@ -63,7 +58,7 @@ int follow(const GameState& s, CardSet legal, int trump) {
     if (trumped) return cheapest_card(same_suit, trump);
     if (partner_winning)
       return partner_at_risk(s) ? cheapest_card(same_suit, trump) : richest_card(same_suit, trump);
-    const CardSet higher = same_suit & cards_above(winning_card);
+    const CardSet higher = same_suit & cards_beating(winning_card, trump);
     return higher ? lowest_card(higher) : cheapest_card(same_suit, trump);
   }
   if (partner_winning)
@@ -80,7 +75,7 @@ int lead(const GameState& s, CardSet hand, int trump) {
     if (is_master(s, seat, top)) return top;
   }
   const int master = lead_master(s, seat);
-  return master != kNoCardIndex ? master : lead_short_suit(hand, trump);
+  return master != kNoCard ? master : lead_short_suit(hand, trump);
 }
 
 }  // namespace
@@ -88,14 +83,14 @@ int lead(const GameState& s, CardSet hand, int trump) {
 int cheapest_card(CardSet cards, int trump) {
   for (const CardSet group : kPointGroupsByTrump[trump])
     if (cards & group) return lowest_card(cards & group);
-  return kNoCardIndex;
+  return kNoCard;
 }
 
 int richest_card(CardSet cards, int trump) {
   const PointGroups& groups = kPointGroupsByTrump[trump];
   for (int i = kPointGroups - 1; i >= 0; --i)
     if (cards & groups[i]) return highest_card(cards & groups[i]);
-  return kNoCardIndex;
+  return kNoCard;
 }
 
 // Trump order J > 9 > A > 10 > K > Q > 8 > 7: apart from the jack and the nine
@@ -136,7 +131,7 @@ int lead_master(const GameState& s, int seat) {
     const int top = highest_card(cards);
     if (is_master(s, seat, top)) return top;
   }
-  return kNoCardIndex;
+  return kNoCard;
 }
 
 int lead_short_suit(CardSet hand, int trump) {

@@ -7,11 +7,9 @@
 
 namespace mirtal {
 
-constexpr int kNoCardIndex = 32;  // what a card chooser yields for an empty set
-
-// Fewest points, then lowest index; kNoCardIndex for an empty set.
+// Fewest points, then lowest index; kNoCard for an empty set.
 int cheapest_card(CardSet cards, int trump);
-// Most points, then highest index; kNoCardIndex for an empty set.
+// Most points, then highest index; kNoCard for an empty set.
 int richest_card(CardSet cards, int trump);
 
 // Weakest / strongest trump of the set by trump order; the set must hold a trump.
@@ -27,7 +25,7 @@ bool is_master(const GameState& state, int seat, int card);
 // opponent still to play after the seat to move could beat the partner's card.
 bool partner_at_risk(const GameState& state);
 
-// The highest card of the first plain suit whose highest card is master, or kNoCardIndex.
+// The highest card of the first plain suit whose highest card is master, or kNoCard.
 int lead_master(const GameState& state, int seat);
 
 // Cheapest card of the shortest plain suit (lower suit on equal length); with trumps

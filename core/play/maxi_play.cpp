@@ -50,7 +50,7 @@ int declarer_lead(const GameState& s, CardSet hand, int trump) {
   }
   if (value >= 12) {
     const int master = lead_master(s, seat);
-    if (master != kNoCardIndex) return master;
+    if (master != kNoCard) return master;
   }
   return lead_long_suit(hand, trump);
 }
@@ -76,7 +76,7 @@ int defender_lead(const GameState& s, CardSet hand, int trump) {
     if (!long_plain) return lowest_card(trump_cards(hand, trump));
   }
   const int master = lead_master(s, s.current_player);
-  return master != kNoCardIndex ? master : lead_short_suit(hand, trump);
+  return master != kNoCard ? master : lead_short_suit(hand, trump);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(LegalBids, RaisesAboveTheHighestBid) {
 
 TEST(LegalBids, CoincheAndSurcoinche) {
   GameState s = fresh_deal();
-  bid_all(s, {bid_code(0, 2)});  // seat 1: 80 diamonds
+  bid_all(s, {bid_code(8, 2)});  // seat 1: 80 diamonds
   EXPECT_TRUE(legal_bids(s) >> kCoinche & 1);
   bid_all(s, {kCoinche});  // seat 2 coinches
   EXPECT_EQ(legal_bids(s), BidSet{1} | BidSet{1} << kSurcoinche);  // seat 3, bidder's partner
@@ -56,7 +56,7 @@ TEST(BiddingStep, EndsOfTheAuction) {
   EXPECT_EQ(all_pass.current_player, 0);  // the dealer passed last; not advanced
 
   GameState plain = fresh_deal(2);  // seat 3 opens
-  bid_all(plain, {0, bid_code(0, 1), 0, 0, 0});  // seat 0 bids 80 hearts
+  bid_all(plain, {0, bid_code(8, 1), 0, 0, 0});  // seat 0 bids 80 hearts
   EXPECT_EQ(plain.phase, kPlaying);
   EXPECT_EQ(plain.contract.trump, 1);
   EXPECT_EQ(plain.contract.value, 8);
@@ -65,19 +65,19 @@ TEST(BiddingStep, EndsOfTheAuction) {
   EXPECT_EQ(plain.trick_leader, 3);
 
   GameState coinched = fresh_deal();
-  bid_all(coinched, {bid_code(2, 3), kCoinche, 0, 0, 0});
+  bid_all(coinched, {bid_code(10, 3), kCoinche, 0, 0, 0});
   EXPECT_EQ(coinched.phase, kPlaying);
   EXPECT_EQ(coinched.contract.coinche, 1);
   EXPECT_EQ(coinched.contract.value, 10);
 
   GameState surcoinched = fresh_deal();
-  bid_all(surcoinched, {bid_code(0, 0), kCoinche, kPass, kSurcoinche});
+  bid_all(surcoinched, {bid_code(8, 0), kCoinche, kPass, kSurcoinche});
   EXPECT_EQ(surcoinched.phase, kPlaying);
   EXPECT_EQ(surcoinched.contract.coinche, 2);
   EXPECT_EQ(surcoinched.contract.team, 1);
 
   GameState capot = fresh_deal();
-  bid_all(capot, {bid_code(8, 0), kFirstCapot + 2, 0, 0, 0});
+  bid_all(capot, {bid_code(16, 0), kFirstCapot + 2, 0, 0, 0});
   EXPECT_EQ(capot.contract.value, kCapotValue);
   EXPECT_EQ(capot.contract.trump, 2);
   EXPECT_EQ(capot.bid_player, 2);

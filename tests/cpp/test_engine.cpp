@@ -38,7 +38,7 @@ TEST(RandomDeals, InvariantsHoldToTheEnd) {
     if (s.contract.value == 0) continue;  // all passed
     const int total = s.points[0] + s.points[1];
     const bool sweep = s.tricks_won[0] == 8 || s.tricks_won[1] == 8;
-    EXPECT_EQ(total, sweep ? 252 : 162);
+    EXPECT_EQ(total, sweep ? kCapotPoints : kDealPoints);
     const auto score = deal_score(s);
     EXPECT_TRUE(score[0] % 10 == 0 && score[1] % 10 == 0 && score[0] >= 0 && score[1] >= 0);
   }

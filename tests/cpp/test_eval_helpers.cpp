@@ -56,20 +56,20 @@ TEST(EvalHelpers, BiddableTrump) {
 }
 
 TEST(EvalHelpers, BidCodesAndLegalSet) {
-  EXPECT_EQ(bid_action(8, 0), 1);
-  EXPECT_EQ(bid_action(8, 3), 4);
-  EXPECT_EQ(bid_action(13, 0), 21);
-  EXPECT_EQ(bid_action(16, 3), 36);
+  EXPECT_EQ(bid_code(8, 0), 1);
+  EXPECT_EQ(bid_code(8, 3), 4);
+  EXPECT_EQ(bid_code(13, 0), 21);
+  EXPECT_EQ(bid_code(16, 3), 36);
   EXPECT_EQ(if_legal(uint64_t{1} << 5, 5), 5);
   EXPECT_EQ(if_legal(uint64_t{1} << 5, 6), 0);
 
   Rng rng = test::seeded_rng(11);
   GameState state = random_deal(rng);
-  EXPECT_EQ(legal_set(state), legal_bids(state));
+  EXPECT_EQ(legal_action_set(state), legal_bids(state));
   state = test::random_position(rng, 3);
-  EXPECT_EQ(legal_set(state), uint64_t{legal_plays(state)});
+  EXPECT_EQ(legal_action_set(state), uint64_t{legal_plays(state)});
   state.phase = kDone;
-  EXPECT_EQ(legal_set(state), 0u);
+  EXPECT_EQ(legal_action_set(state), 0u);
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST(HeuristicPlay, CardChoosersByPoints) {
   EXPECT_EQ(cheapest_card(cards_of("9s Jh"), kHearts), card_of("9s"));
   EXPECT_EQ(richest_card(cards_of("Js As Th"), kSpades), card_of("Js"));
   EXPECT_EQ(richest_card(cards_of("Js As Th"), kHearts), card_of("As"));
-  EXPECT_EQ(cheapest_card(0, kSpades), kNoCardIndex);
-  EXPECT_EQ(richest_card(0, kSpades), kNoCardIndex);
+  EXPECT_EQ(cheapest_card(0, kSpades), kNoCard);
+  EXPECT_EQ(richest_card(0, kSpades), kNoCard);
 }
 
 TEST(HeuristicPlay, TrumpOrderChoosers) {

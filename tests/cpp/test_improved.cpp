@@ -14,7 +14,7 @@ namespace {
 using test::cards_of;
 
 constexpr int S = 0, H = 1, D = 2, C = 3;
-constexpr int bid(int points, int suit) { return bid_action(points / 10, suit); }
+constexpr int bid(int points, int suit) { return bid_code(points / 10, suit); }
 
 // The auction `bids` from `dealer`, then `hand` for the seat to move; the other seats share
 // the rest of the deck, which no rule reads.
@@ -178,7 +178,7 @@ bool refinement_applies(const GameState& state) {
 }
 
 void expect_sound_answers(const GameState& state) {
-  const uint64_t legal = legal_set(state);
+  const uint64_t legal = legal_action_set(state);
   const int v1 = improved_bid(state), v2 = improved_v2_bid(state, kImprovedV2DefL1);
   for (int action : {v1, v2}) {
     EXPECT_TRUE(action == 0 || (legal >> action & 1)) << action << " " << debug_text(state);

@@ -137,10 +137,10 @@ TEST(PlayCard, CompletedTrickAndLastTrickBonus) {
   // Eighth trick: +100 for a clean sweep, the trick stays visible, the seat is not advanced.
   GameState last = mid_trick('h', 0, {"Ad", "7d", "8d"}, "9d");
   last.tricks_won[0] = 7;
-  last.points[0] = 152 - 11;
+  last.points[0] = kCardPoints - 11;
   const PlayResult end = play_card(last, card_of("9d"));
   EXPECT_EQ(end.first, kDealOver);
-  EXPECT_EQ(last.points[0], 252);
+  EXPECT_EQ(last.points[0], kCapotPoints);
   EXPECT_EQ(last.phase, kDone);
   EXPECT_EQ(last.trick_count, 4);
   EXPECT_EQ(last.current_player, 3);

@@ -116,7 +116,7 @@ void check_answers(const GameState& s, int answers[4]) {
       ASSERT_EQ(a, kPass) << b.name;
     }
     if (s.phase != kBidding) continue;
-    ASSERT_TRUE(a == kCoinche || a <= bid_action(b.highest_value, 3))
+    ASSERT_TRUE(a == kCoinche || a <= bid_code(b.highest_value, 3))
         << b.name << " " << a << " " << to_cfn(s);
     if (s.bid_coinche != 0) {
       ASSERT_EQ(a, kPass) << b.name << " " << to_cfn(s);

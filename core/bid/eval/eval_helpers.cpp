@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "engine/actions.h"
 
 namespace mirtal {
 
@@ -55,27 +54,22 @@ BestSuit best_trump_suit(CardSet hand, int excluded) {
 
 SuitProfile suit_profile(CardSet hand, int trump) {
   const unsigned trumps = suit_byte(hand, trump);
-  return SuitProfile{static_cast<uint8_t>(std::popcount(trumps)), trump_score(hand, trump),
-                     (trumps >> kJack & 1) != 0, (trumps >> kNine & 1) != 0};
+  const auto held = [trumps](int rank) { return (trumps >> rank & 1) != 0; };
+  return SuitProfile{static_cast<uint8_t>(std::popcount(trumps)),
+                     trump_score(hand, trump),
+                     held(kJack),
+                     held(kNine),
+                     held(kAce),
+                     held(kTen),
+                     held(kKing),
+                     held(kQueen),
+                     held(kKing) && held(kQueen)};
 }
 
 bool biddable_trump(CardSet hand, int suit) {
   const unsigned cards = suit_byte(hand, suit);
   constexpr unsigned kStrong = 1u << kJack | 1u << kNine | 1u << kTen | 1u << kAce;
   return (cards & kStrong) != 0 || std::popcount(cards) >= 3;
-}
-
-SuitHolding suit_holding(CardSet hand, int suit) {
-  const bool king = holds(hand, suit, kKing), queen = holds(hand, suit, kQueen);
-  return SuitHolding{static_cast<uint32_t>(suit_count(hand, suit)),
-                     trump_score(hand, suit),
-                     holds(hand, suit, kJack),
-                     holds(hand, suit, kNine),
-                     holds(hand, suit, kAce),
-                     holds(hand, suit, kTen),
-                     king,
-                     queen,
-                     king && queen};
 }
 
 int side_losers(CardSet hand, int trump) {
@@ -104,7 +98,5 @@ int longest_suit(CardSet hand, unsigned suits) {
   }
   return best;
 }
-
-uint64_t legal_set(const GameState& state) { return legal_action_set(state); }
 
 }  // namespace mirtal

@@ -14,11 +14,13 @@ inline constexpr uint8_t kTrumpWeights[8] = {0, 0, 6, 8, 1, 1, 3, 4};
 
 uint16_t trump_score(CardSet hand, int trump);
 
+// What a hand holds in one suit, read as the trump suit.
 struct SuitProfile {
-  uint8_t trump_count;
-  uint16_t score;
+  uint8_t trump_count;  // cards held in the suit
+  uint16_t score;       // trump_score with this suit as trump
   bool holds_jack;
   bool holds_nine;
+  bool holds_ace, holds_ten, holds_king, holds_queen, holds_king_queen;
 };
 
 SuitProfile suit_profile(CardSet hand, int trump);
@@ -48,15 +50,6 @@ constexpr int ace_count(CardSet hand) { return std::popcount(hand & kAces); }
 // Aces of the three suits other than `suit`.
 constexpr int side_aces(CardSet hand, int suit) { return ace_count(hand & ~suit_mask(suit)); }
 
-// What a hand holds in one suit, as the pattern bidders read it.
-struct SuitHolding {
-  uint32_t count;
-  uint16_t score;  // trump_score with this suit as trump
-  bool jack, nine, ace, ten, king, queen, king_queen;
-};
-
-SuitHolding suit_holding(CardSet hand, int suit);
-
 // 0 for the first speaker after the dealer, up to 3 for the dealer.
 constexpr int speaking_position(int dealer, int seat) { return (seat - dealer - 1) & 3; }
 
@@ -71,12 +64,6 @@ bool coinche_pattern(CardSet hand, int suit, bool length_counts);
 // The suit among `suits` (bit s for suit s) with the most cards, ties to the higher
 // trump_score, then to the lower suit index.
 int longest_suit(CardSet hand, unsigned suits);
-
-// Legal actions as the bidders see them: legal bids, legal cards, or none when Done.
-uint64_t legal_set(const GameState& state);
-
-// Action code of a bid of value code v (8..16) in suit s.
-constexpr int bid_action(int value_code, int suit) { return (value_code - 8) * 4 + suit + 1; }
 
 // The candidate when legal, else pass.
 constexpr int if_legal(uint64_t legal, int action) { return (legal >> action) & 1 ? action : 0; }

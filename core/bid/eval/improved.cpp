@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "bid/eval/eval_helpers.h"
+#include "engine/actions.h"
 #include "engine/bidding.h"
 
 namespace mirtal {
@@ -12,10 +13,7 @@ namespace {
 // v1 is v2 with every refinement switched off.
 constexpr ImprovedParams kImprovedV1{"v1", 0, 0, 0, 0, 0, 0, 0, 0, false};
 
-constexpr CardSet kAces = 0x80808080u;
 constexpr unsigned kJackOrNine = 1u << kJack | 1u << kNine;
-
-int aces_outside(CardSet hand, int suit) { return std::popcount(hand & kAces & ~suit_mask(suit)); }
 
 // Value code earned by a score of at least 10; callers apply their own lower threshold.
 int value_for_score(int score) {
@@ -29,7 +27,7 @@ int value_for_score(int score) {
 // The bid a score earns in `suit`, when it outbids `value` and is legal.
 int bid_over(int value, int suit, int score, uint64_t legal) {
   const int earned = value_for_score(score);
-  return earned > value ? if_legal(legal, bid_action(earned, suit)) : 0;
+  return earned > value ? if_legal(legal, bid_code(earned, suit)) : 0;
 }
 
 // Naming a suit of one's own instead of supporting the partner.
@@ -54,7 +52,7 @@ int16_t v2_support_score(CardSet hand, int suit, const ImprovedParams& p) {
   int sum = trump_score(hand, suit);
   if (trumps >> kJack & 1) sum += p.support_jack_bonus;
   if ((trumps >> kNine & 1) && length >= 2) sum += p.support_nine_bonus;
-  sum += p.support_ace_bonus * aces_outside(hand, suit);
+  sum += p.support_ace_bonus * side_aces(hand, suit);
   if (length >= 3) sum += p.support_length_bonus;
   if (length == 0) sum += p.support_void_adjustment;
   // The sum is 16-bit signed: one that wraps compares as negative.
@@ -80,9 +78,9 @@ bool coinches(const GameState& state, CardSet hand, uint64_t legal, const Improv
   const int trump = state.bid_suit;
   const SuitProfile profile = suit_profile(hand, trump);
   if (profile.holds_jack && profile.holds_nine) return true;
-  if (profile.trump_count >= 4 && aces_outside(hand, trump) >= 1) return true;
+  if (profile.trump_count >= 4 && side_aces(hand, trump) >= 1) return true;
   return p.void_coinche_aces != 0 && profile.trump_count == 0 &&
-         static_cast<uint32_t>(std::popcount(hand & kAces)) >= p.void_coinche_aces;
+         static_cast<uint32_t>(ace_count(hand)) >= p.void_coinche_aces;
 }
 
 }  // namespace
@@ -102,7 +100,7 @@ int improved_v2_bid(const GameState& state, const ImprovedParams& params) {
   if (state.bid_coinche != 0) return 0;
   const int seat = state.current_player;
   const CardSet hand = state.hands[seat];
-  const uint64_t legal = legal_set(state);
+  const uint64_t legal = legal_action_set(state);
   const int value = state.bid_value, suit = state.bid_suit;
   if (value == 0) return opening_bid(state, hand, legal, params);
   if (state.bid_player == partner_of(seat))

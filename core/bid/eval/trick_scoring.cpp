@@ -66,7 +66,7 @@ int score_overcall(const GameState& s, uint64_t legal) {
   const SuitChoice kept = best_trick_suit(hand, s.bid_suit, static_cast<int16_t>(bonus));
   if (!holds_jack_or_nine(hand, kept.suit)) return kPass;
   const int level = score_level(kept.score);
-  return level > v ? if_legal(legal, bid_action(level, kept.suit)) : kPass;
+  return level > v ? if_legal(legal, bid_code(level, kept.suit)) : kPass;
 }
 
 int score_support(const GameState& s, uint64_t legal) {
@@ -80,12 +80,12 @@ int score_support(const GameState& s, uint64_t legal) {
   const int16_t raise = static_cast<int16_t>(10 * v + raise_points);
   const int raise_level = score_level(raise);
   if (raise_level > v)
-    if (int a = if_legal(legal, bid_action(raise_level, t))) return a;
+    if (int a = if_legal(legal, bid_code(raise_level, t))) return a;
 
   const SuitChoice kept = best_trick_suit(hand, t, static_cast<int16_t>(first_team(s, seat) ? 10 : 0));
   if (!holds_jack_or_nine(hand, kept.suit) || kept.score < raise) return kPass;
   const int level = score_level(kept.score);
-  return level > v ? if_legal(legal, bid_action(level, kept.suit)) : kPass;
+  return level > v ? if_legal(legal, bid_code(level, kept.suit)) : kPass;
 }
 
 int answer_bid(const GameState& s, uint64_t legal) {
