@@ -6,6 +6,7 @@ from _mirtal import Env
 
 SUITS = "shdc"
 RANKS = "789JQKTA"
+BIDDING, PLAYING, DONE = 0, 1, 2
 
 
 def card(text):
@@ -19,17 +20,49 @@ def seeded_hands(seed):
     return [sorted(deck[8 * s: 8 * s + 8]) for s in range(4)]
 
 
-def play_to_end(env, rng, stop=None):
-    """Random legal actions until the deal ends (or `stop(env)` is true); returns the step results."""
-    results = []
-    while not env.is_terminal() and not (stop and stop(env)):
-        results.append(env.step(rng.choice(env.legal_actions())))
-    return results
-
-
 def seeded_env(seed, dealer=None):
     rng = random.Random(seed)
     return Env.deal_with_hands(rng.randrange(4) if dealer is None else dealer, seeded_hands(seed))
+
+
+def mostly_agents(env, rng):
+    """The default bidder and the heuristic player, with one action in three drawn at random so
+    that unusual auctions and plays come up too."""
+    if rng.random() < 0.3:
+        return rng.choice(env.legal_actions())
+    return env.bid_improved() if env.phase() == BIDDING else env.action_heuristic_play()
+
+
+def passing(env, rng):
+    return 0
+
+
+def creeping(env, rng):
+    """Long auctions: each seat outbids by the smallest step, doubles or passes; then random play."""
+    legal = env.legal_actions()
+    if env.phase() == PLAYING or rng.random() < 0.2:
+        return rng.choice(legal)
+    return legal[1] if len(legal) > 1 and rng.random() < 0.8 else 0
+
+
+def walk(seed, choose=mostly_agents, setup=None, step="step"):
+    """Plays the seeded deal of `seed` to its end, yielding `(env, plays)` at every position, the
+    final one included; `plays` lists the (seat, card) pairs played so far. `choose(env, rng)`
+    picks each action; `setup` names a method called once the deal is made and `step` the method
+    that applies each action (a search that keeps beliefs sees the deal through both)."""
+    rng = random.Random(seed)
+    env = seeded_env(seed)
+    if setup:
+        getattr(env, setup)()
+    plays = []
+    while True:
+        yield env, tuple(plays)
+        if env.is_terminal():
+            return
+        action = choose(env, rng)
+        if env.phase() == PLAYING:
+            plays.append((env.current_player(), action))
+        getattr(env, step)(action)
 
 
 @pytest.fixture

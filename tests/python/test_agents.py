@@ -1,28 +1,15 @@
-"""The agents from Python: results in range, phase errors, the hand evaluation dict."""
-import random
-
+"""The agents from Python beyond what every agent owes: the hand evaluation dict, refused
+positions, the searches' budgets and exact answers."""
 import pytest
 
 from _mirtal import Env
-from conftest import card, seeded_env
-
-BIDDERS = ["bid_improved", "bid_improved_v2", "bid_improved_v1", "bid_vilo", "bid_razez_aruv",
-           "bid_roveruzu", "bid_maxi"]
+from conftest import card, seeded_env, walk
 
 
-def test_bidders_answer_legal_bids_or_pass_and_change_nothing():
-    for seed in range(60):
-        env = seeded_env(seed)
-        rng = random.Random(seed)
-        while env.phase() == 0:
-            image = env.get_state_bytes()
-            legal = set(env.legal_actions())
-            for name in BIDDERS:
-                action = getattr(env, name)()
-                assert action == 0 or action in legal, (name, env.to_cfn())
-            assert env.bid_improved() == env.bid_improved_v2()
-            assert (env.get_state_bytes() == image).all()
-            env.step(rng.choice(sorted(legal)))
+def test_bid_improved_v2_is_bid_improved():
+    for seed in range(30):
+        for env, _ in walk(seed):
+            assert env.bid_improved_v2() == env.bid_improved(), env.to_cfn()
 
 
 def test_evaluate_hand():
@@ -38,23 +25,6 @@ def test_evaluate_hand():
     for bad in (-1, 256):
         with pytest.raises(OverflowError):
             env.evaluate_hand(bad)
-
-
-@pytest.mark.parametrize("method, message", [
-    ("action_heuristic_play", "Heuristic play only valid during play phase"),
-    ("action_maxi_play", "Maxi play only valid during play phase"),
-])
-def test_card_players_need_the_play_phase(env, method, message):
-    with pytest.raises(RuntimeError, match=f"^{message}$"):
-        getattr(env, method)()
-    env.set_contract(0, 80, 0, 0)
-    env.set_phase_playing()
-    while not env.is_terminal():
-        choice = getattr(env, method)()
-        assert choice in env.legal_actions()
-        env.step(choice)
-    with pytest.raises(RuntimeError, match=f"^{message}$"):
-        getattr(env, method)()
 
 
 def test_agents_refuse_positions_they_cannot_play():
@@ -104,19 +74,6 @@ def test_oracle_dd_finds_the_exact_best_card():
         env.step(c)
     assert env.current_player() == 2 and env.get_points()[0] == 12
     assert env.action_oracle_dd() == card("Ah")
-
-
-def test_oracle_dd_phase_and_single_card():
-    env = seeded_env(31, dealer=1)
-    with pytest.raises(RuntimeError, match="^Oracle DD only valid during play phase$"):
-        env.action_oracle_dd()
-    env.set_contract(1, 80, 0, 0)
-    env.set_phase_playing()
-    while not env.is_terminal():
-        choice = env.action_oracle_dd()
-        legal = env.legal_actions()
-        assert choice in legal and (len(legal) > 1 or choice == legal[0])
-        env.step(choice)
 
 
 def test_solve_all_suits():

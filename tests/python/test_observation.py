@@ -2,7 +2,7 @@
 import numpy as np
 
 from _mirtal import Env
-from conftest import seeded_env
+from conftest import creeping, passing, seeded_env, walk
 
 HAND, TRICK, EARLIER, TRUMP, VALUE, OURS, COINCHE, VOIDS = 0, 32, 160, 256, 260, 261, 262, 263
 POINTS, TRICKS, BIDS, TRICK_OF, PLACE_OF = 275, 277, 279, 351, 383
@@ -101,3 +101,103 @@ def test_voids_shown_for_the_other_seats():
     o = obs(env)
     assert np.array_equal(o[VOIDS:VOIDS + 12], f32(0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0))
     assert o[EARLIER + 5] == 1.0  # next (seat 1) played the king of spades
+
+
+def cards_in(block):
+    assert set(block) <= {0.0, 1.0}
+    return [int(c) for c in np.flatnonzero(block)]
+
+
+def multiple(x, unit):
+    """n where x is n * unit, single-precision."""
+    n = round(float(x) / unit)
+    assert np.float32(n) * np.float32(unit) == x, (x, unit)
+    return n
+
+
+def fraction(x, whole):
+    """n where x is n / whole, single-precision."""
+    n = round(float(x) * whole)
+    assert np.float32(n) / np.float32(whole) == x, (x, whole)
+    return n
+
+
+KINDS = {np.float32(0.2): "pass", np.float32(0.4): "bid", np.float32(0.6): "capot",
+         np.float32(0.8): "coinche", np.float32(1.0): "surcoinche"}
+
+
+def bid_in(slot):
+    """The action code a bidding slot shows, or None for an empty slot."""
+    if not slot.any():
+        return None
+    kind, value, suits = KINDS[slot[0]], slot[1], cards_in(slot[2:])
+    if kind == "bid":
+        points = fraction(value, 250)
+        assert points in range(80, 161, 10) and len(suits) == 1
+        return (points - 80) // 10 * 4 + suits[0] + 1
+    if kind == "capot":
+        assert value == 1.0 and len(suits) == 1
+        return 37 + suits[0]
+    assert value == 0.0 and not suits
+    return {"pass": 0, "coinche": 41, "surcoinche": 42}[kind]
+
+
+def decode(o):
+    """The position as the observation shows it, seats taken from the observer (me, next,
+    partner, previous), teams as (mine, the opponents')."""
+    plays = {}
+    for c in cards_in(o[TRICK_OF:TRICK_OF + 32] != 0):
+        plays[4 * (multiple(o[TRICK_OF + c], 0.125) - 1) + multiple(o[PLACE_OF + c], 0.25) - 1] = c
+    assert sorted(plays) == list(range(len(plays)))
+    assert cards_in(o[PLACE_OF:PLACE_OF + 32] != 0) == sorted(plays.values())
+    trump = cards_in(o[TRUMP:TRUMP + 4])
+    assert len(trump) == 1 and o[OURS] in (0.0, 1.0)
+    return {
+        "hand": cards_in(o[HAND:HAND + 32]),
+        "trick": [cards_in(o[TRICK + 32 * i:TRICK + 32 * i + 32]) for i in range(4)],
+        "earlier": [cards_in(o[EARLIER + 32 * i:EARLIER + 32 * i + 32]) for i in range(3)],
+        "contract": (trump[0], fraction(o[VALUE], 250), o[OURS] == 1.0, multiple(o[COINCHE], 0.5)),
+        "voids": [cards_in(o[VOIDS + 4 * i:VOIDS + 4 * i + 4]) for i in range(3)],
+        "points": [fraction(o[POINTS + i], 252) for i in range(2)],
+        "tricks": [multiple(o[TRICKS + i], 0.125) for i in range(2)],
+        "bids": [bid_in(o[BIDS + 6 * k:BIDS + 6 * k + 6]) for k in range(12)],
+        "plays": [plays[i] for i in range(len(plays))],
+    }
+
+
+def expected(env, plays):
+    """The same, read from the object's state and the deal's history."""
+    me = env.current_player()
+    seats = [(me + i) % 4 for i in range(4)]
+    trick = env.get_current_trick()
+    contract = env.get_contract() or {"trump": 0, "value": 0, "team": 0, "coinche": 0}
+    voids = env.get_state_bytes()[44:48]
+    history = env.get_bid_history()[-12:]
+    first = (env.get_dealer() + 1 - me) % 4
+    bids = [None] * 12
+    for k, (_, code) in enumerate(history[:12 - first]):
+        bids[first + k] = code
+    mine = [me & 1, 1 - (me & 1)]
+    return {
+        "hand": env.get_hands()[me],
+        "trick": [[trick[s]] if trick[s] >= 0 else [] for s in seats],
+        "earlier": [sorted({c for seat, c in plays if seat == s} - set(trick)) for s in seats[1:]],
+        "contract": (contract["trump"], contract["value"], contract["team"] == me & 1,
+                     contract["coinche"]),
+        "voids": [[suit for suit in range(4) if voids[s] >> suit & 1] for s in seats[1:]],
+        "points": [env.get_points()[t] for t in mine],
+        "tricks": [env.get_tricks_won()[t] for t in mine],
+        "bids": bids,
+        "plays": [c for _, c in plays],
+    }
+
+
+def test_observation_decodes_to_the_position_at_every_step():
+    deals = [walk(seed) for seed in range(20)] + [walk(seed, creeping) for seed in range(20)]
+    deals.append(walk(0, passing))
+    longest_auction = 0
+    for deal in deals:
+        for env, plays in deal:
+            assert decode(obs(env)) == expected(env, plays), env.to_cfn()
+            longest_auction = max(longest_auction, len(env.get_bid_history()))
+    assert longest_auction > 12  # the bidding window slides

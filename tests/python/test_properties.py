@@ -5,7 +5,7 @@ import random
 import numpy as np
 
 from _mirtal import Env
-from conftest import seeded_env
+from conftest import passing, seeded_env
 
 ALL = set(range(32))
 
@@ -20,28 +20,42 @@ def check_position(env):
     env.set_state_bytes(image)
     assert (env.get_state_bytes() == image).all()
 
+    # The notation round trip: the line reads back to itself and to the same position, but for
+    # what the line does not carry: the auction fields once the play has begun, and the bidding
+    # history (so the observation's bidding slots).
     line = env.to_cfn()
     back = Env.from_cfn(line)
     assert back.to_cfn() == line
+    assert back.get_bid_history() == []
     other = back.get_state_bytes()
     if env.phase() == 0:
-        assert (other == image).all()
+        assert (other == image).all(), line
     elif env.get_contract()["value"] != 0:
-        # Everything but the auction fields, which the notation does not carry in play.
         keep = np.r_[0:30, 35:84]
         assert (other[keep] == image[keep]).all(), line
-        assert back.get_observation()[351:] == env.get_observation()[351:]
+    else:  # four passes: the line says only that the deal is void
+        keep = np.r_[0:33, 34, 36:84]
+        assert (other[keep] == image[keep]).all(), line
+        assert other[33] == 0 and back.current_player() == (env.get_dealer() + 1) % 4
+        return
+    mine, theirs = env.get_observation(), back.get_observation()
+    assert mine[:279] == theirs[:279] and mine[351:] == theirs[351:], line
+
+
+def uniform(env, rng):
+    return rng.choice(env.legal_actions())
 
 
 def test_random_deals_keep_every_invariant():
-    for seed in range(300):
+    for seed in range(330):
+        choose = uniform if seed < 300 else passing  # and a few deals voided by four passes
         rng = random.Random(seed)
         env = seeded_env(seed)
         check_position(env)
         total_reward = {0: 0.0, 1: 0.0}
         while not env.is_terminal():
             seat = env.current_player()
-            _, reward, done, legal = env.step(rng.choice(env.legal_actions()))
+            _, reward, done, legal = env.step(choose(env, rng))
             total_reward[seat & 1] += reward
             assert legal == env.legal_actions() and done == env.is_terminal()
             check_position(env)
