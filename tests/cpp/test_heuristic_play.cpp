@@ -144,15 +144,7 @@ TEST(HeuristicPlay, IsMaster) {
 
 // Every chosen card is legal, across random positions of every trick and seat.
 TEST(HeuristicPlay, AlwaysLegal) {
-  Rng rng = test::seeded_rng(11);
-  for (int deal = 0; deal < 2000; ++deal) {
-    GameState state = test::random_position(rng, 0);
-    while (state.phase == kPlaying) {
-      const int card = heuristic_play(state);
-      ASSERT_TRUE(card < kNumCards && contains(legal_plays(state), card)) << to_cfn(state);
-      play_card(state, card);
-    }
-  }
+  test::play_random_deals(11, 2000, [](const GameState& state, Rng&) { return heuristic_play(state); });
 }
 
 }  // namespace

@@ -67,18 +67,13 @@ TEST(MaxiPlay, DefenderLeads) {
 
 // Following, the convention adds nothing to the heuristic player.
 TEST(MaxiPlay, FollowsLikeHeuristicPlay) {
-  Rng rng = test::seeded_rng(23);
-  for (int deal = 0; deal < 1000; ++deal) {
-    GameState state = test::random_position(rng, 0);
-    while (state.phase == kPlaying) {
-      const int card = maxi_play(state);
-      ASSERT_TRUE(card < kNumCards && contains(legal_plays(state), card)) << to_cfn(state);
-      if (state.trick_count) {
-        ASSERT_EQ(card, heuristic_play(state)) << to_cfn(state);
-      }
-      play_card(state, card);
+  test::play_random_deals(23, 1000, [](const GameState& state, Rng&) {
+    const int card = maxi_play(state);
+    if (state.trick_count) {
+      EXPECT_EQ(card, heuristic_play(state)) << to_cfn(state);
     }
-  }
+    return card;
+  });
 }
 
 }  // namespace

@@ -74,17 +74,13 @@ TEST(LegalPlays, TrumpObligations) {
 }
 
 TEST(LegalPlays, BranchFreeFormAgreesThroughRandomDeals) {
-  Rng rng = test::seeded_rng(17);
-  for (int deal = 0; deal < 500; ++deal) {
-    GameState s = test::random_position(rng, 0);
-    while (s.phase == kPlaying) {
-      const CardSet legal = legal_plays(s);
-      if (s.trick_count > 0) {
-        ASSERT_EQ(legal_following_in(s), legal) << to_cfn(s);
-      }
-      play_card(s, random_member(rng, legal));
+  test::play_random_deals(17, 500, [](const GameState& s, Rng& rng) {
+    const CardSet legal = legal_plays(s);
+    if (s.trick_count > 0) {
+      EXPECT_EQ(legal_following_in(s), legal) << to_cfn(s);
     }
-  }
+    return random_member(rng, legal);
+  });
 }
 
 TEST(TrickWinner, TrumpsThenLedSuit) {

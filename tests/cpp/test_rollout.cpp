@@ -9,7 +9,8 @@
 namespace mirtal {
 namespace {
 
-// random_playout as specified: a uniform legal action at a time through the engine's step.
+// The plain form of a random play-out, which the whole-trick loop must reproduce: one uniform
+// legal action at a time through the engine's step.
 bool stepwise_playout(GameState& s, Rng& rng, std::array<int16_t, 2>& score) {
   while (s.phase != kDone) {
     const uint64_t legal = legal_action_set(s);

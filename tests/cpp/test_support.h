@@ -58,4 +58,20 @@ inline GameState random_position(Rng& rng, int cards) {
   }
 }
 
+// Plays `deals` seeded random positions (random_position with no card played) to the end,
+// each card chosen by `choose(state, rng)`; stops at the first failure or illegal card.
+template <typename Choose>
+void play_random_deals(uint64_t seed, int deals, Choose choose) {
+  Rng rng = seeded_rng(seed);
+  for (int deal = 0; deal < deals; ++deal) {
+    GameState state = random_position(rng, 0);
+    while (state.phase == kPlaying) {
+      const int card = choose(state, rng);
+      if (::testing::Test::HasFailure()) return;
+      ASSERT_TRUE(card >= 0 && card < kNumCards && contains(legal_plays(state), card)) << to_cfn(state);
+      play_card(state, card);
+    }
+  }
+}
+
 }  // namespace mirtal::test
