@@ -4,9 +4,34 @@
 namespace mirtal::py {
 namespace {
 
+// Private: the Env contract has no seeding method, so reproducible runs (the `mirtal` package)
+// reseed an object's generator through this module function instead.
+PyObject* seed_env(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  const char* const names[] = {"env", "seed"};
+  PyObject* bound[2];
+  if (!bind_arguments("_seed", names, 2, args, nargs, kwnames, bound)) return nullptr;
+  if (!PyObject_TypeCheck(bound[0], &env_type)) {
+    PyErr_Format(PyExc_TypeError, "_seed() argument 'env' must be Env, not %.100s",
+                 Py_TYPE(bound[0])->tp_name);
+    return nullptr;
+  }
+  Hold hold(bound[0], Access::kExclusive);
+  uint64_t seed;
+  if (!hold.ok() || !to_unsigned(bound[1], "seed", INT64_MAX, seed)) return nullptr;
+  core_of(bound[0]).rng = Rng::from_seed(seed);
+  Py_RETURN_NONE;
+}
+
+PyMethodDef module_functions[] = {
+    {"_seed", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(seed_env)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "_seed(env, seed)\n--\n\nReseed env's random generator from an integer 0..2**63-1: the same "
+     "seed gives\nthe same deals and the same random agent choices."},
+    {nullptr, nullptr, 0, nullptr}};
+
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_mirtal",
                           "Belote Contr\xc3\xa9" "e deals: environment and agents.",
-                          0, nullptr, nullptr, nullptr, nullptr, nullptr};
+                          0, module_functions, nullptr, nullptr, nullptr, nullptr};
 
 PyInterpreterState* owner = nullptr;
 PyObject* module = nullptr;

@@ -13,6 +13,9 @@ class Rng {
  public:
   // Seeds from 32 bytes; an all-zero seed (the one stuck state) is remapped.
   explicit Rng(const uint8_t seed[32]);
+  // The 256-bit state expanded from one 64-bit seed by splitmix64, so that nearby seeds
+  // (0, 1, 2...) still give unrelated streams.
+  static Rng from_seed(uint64_t seed);
 
   uint64_t next() {
     const uint64_t result = std::rotl(s_[1] * 5, 7) * 9;

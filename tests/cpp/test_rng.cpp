@@ -23,6 +23,22 @@ TEST(Rng, StreamIsXoshiro256StarStar) {
   EXPECT_EQ(remapped.next(), 0xe14709a0a813d3daull);
 }
 
+TEST(Rng, FromSeedExpandsBySplitmix64) {
+  // The published splitmix64 outputs from state 0 make the state of seed 0.
+  const uint64_t splitmix_from_zero[4] = {0xe220a8397b1dcdafull, 0x6e789e6aa1b965f4ull,
+                                          0x06c45d188009454full, 0xf88bb8a8724c81ecull};
+  uint8_t bytes[32];
+  std::memcpy(bytes, splitmix_from_zero, sizeof bytes);
+  Rng expected(bytes), seeded = Rng::from_seed(0), other = Rng::from_seed(1);
+  bool differs = false;
+  for (int i = 0; i < 8; ++i) {
+    const uint64_t value = seeded.next();
+    EXPECT_EQ(value, expected.next());
+    differs |= value != other.next();
+  }
+  EXPECT_TRUE(differs);
+}
+
 template <typename Set>
 int counted_from_the_bottom(Set set, unsigned index) {
   for (; index > 0; --index) set &= set - 1;

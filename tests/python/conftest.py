@@ -1,6 +1,13 @@
+import pathlib
 import random
+import sys
 
 import pytest
+
+try:
+    import mirtal  # noqa: F401  (installed beside _mirtal by pip)
+except ImportError:  # an extension built in place: the package from the source tree
+    sys.path.append(str(pathlib.Path(__file__).resolve().parents[2] / "python"))
 
 from _mirtal import Env
 

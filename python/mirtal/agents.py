@@ -1,0 +1,236 @@
+"""Agents by name: each name is one `Env` method (or a search with its set-up), with what it sees.
+
+Card players choose cards and bidders choose bids; a seat is played by one of each (`Seat`).
+Agents that read all four hands ("sees all hands") are marked in `describe()` and wherever the
+command line lists them: they are references, not fair opponents.
+
+A name whose `Env` method is not in this build is refused with the names that are available, so
+agents plug in by name as the extension gains them.
+"""
+from __future__ import annotations
+
+from dataclasses import dataclass
+from typing import Protocol
+
+import _mirtal
+
+from . import seeding
+
+DEFAULT_BUDGET_MS = 10
+
+
+@dataclass(frozen=True)
+class AgentInfo:
+    name: str
+    kind: str  # "player" (cards) or "bidder"
+    method: str  # the Env method that decides
+    sees_all_hands: bool
+    summary: str
+    cost: str
+    draws_random: bool = False  # uses the Env generator: reseeded before each decision
+    budget: str = ""  # "time": a wall-clock budget in ms (not reproducible); "count": fixed work
+    setup: str = ""  # the per-deal init method; actions then go through `step_method`
+    step_method: str = "step"
+    loader: str = ""  # the weight loader the agent needs (`name:FILE` gives the file)
+
+    @property
+    def reproducible(self) -> bool:
+        return self.budget != "time"
+
+
+PLAYERS: dict[str, AgentInfo] = {
+    info.name: info
+    for info in (
+        AgentInfo("random", "player", "action_random", False, "a uniformly random legal card",
+                  "under a microsecond", draws_random=True),
+        AgentInfo("heuristic", "player", "action_heuristic_play", True,
+                  "rule-based card play (it reads the opponents' hands)", "tens of nanoseconds"),
+        AgentInfo("maxi", "player", "action_maxi_play", True,
+                  "rule-based card play tied to the maxi bidding conventions (reads the "
+                  "opponents' hands)", "tens of nanoseconds"),
+        AgentInfo("oracle_dd", "player", "action_oracle_dd", True,
+                  "the exact double-dummy card", "a full solve per card: milliseconds, up to "
+                  "a tenth of a second at the opening lead"),
+        AgentInfo("oracle_mcts", "player", "action_oracle_mcts", True,
+                  "perfect-information tree search with heuristic play-outs",
+                  "the budget: 700 simulations per millisecond, a fixed count", budget="count"),
+        AgentInfo("naive_ismcts", "player", "action_naive_ismcts", False,
+                  "tree search over deals sampled uniformly from what the seat knows",
+                  "the budget (wall clock)", draws_random=True, budget="time"),
+        AgentInfo("smart_ismcts", "player", "action_smart_ismcts", False,
+                  "tree search over deals sampled from card beliefs", "the budget (wall clock)",
+                  draws_random=True, budget="time", setup="smart_ismcts_init",
+                  step_method="smart_ismcts_step"),
+        AgentInfo("dede", "player", "action_dede", False,
+                  "double-dummy solves of deals sampled from card beliefs (IS-DD)",
+                  "the budget (wall clock)", draws_random=True, budget="time",
+                  setup="dede_init", step_method="dede_step"),
+        AgentInfo("dmc", "player", "action_dmc_with_stats", False,
+                  "Q-network card player (needs a weight file: dmc:FILE)",
+                  "one network pass", loader="load_dmc_model"),
+    )
+}
+
+BIDDERS: dict[str, AgentInfo] = {
+    info.name: info
+    for info in (
+        AgentInfo("improved", "bidder", "bid_improved", False, "the default rule-based bidder",
+                  "under a microsecond"),
+        AgentInfo("improved_v1", "bidder", "bid_improved_v1", False,
+                  "the earlier version of the default bidder", "under a microsecond"),
+        AgentInfo("vilo", "bidder", "bid_vilo", False, "rule-based bidder", "under a microsecond"),
+        AgentInfo("razez_aruv", "bidder", "bid_razez_aruv", False, "rule-based bidder",
+                  "under a microsecond"),
+        AgentInfo("roveruzu", "bidder", "bid_roveruzu", False, "rule-based bidder",
+                  "under a microsecond"),
+        AgentInfo("maxi", "bidder", "bid_maxi", False, "rule-based bidder with the maxi "
+                  "conventions", "under a microsecond"),
+        AgentInfo("bid_nn", "bidder", "action_bid_nn", False,
+                  "Q-network bidder (needs a weight file: bid_nn:FILE)", "one network pass",
+                  loader="load_bid_model"),
+    )
+}
+
+# Preferred first: the default match puts the strongest fair player available against the
+# heuristic one.
+HONEST_BY_STRENGTH = ("dede", "smart_ismcts", "naive_ismcts", "random")
+
+
+class AgentError(ValueError):
+    """An unknown agent name, one not in this build, or a missing weight file."""
+
+
+def is_available(info: AgentInfo) -> bool:
+    methods = [info.method, info.setup, info.loader] if info.setup or info.loader else [info.method]
+    return all(hasattr(_mirtal.Env, method) for method in methods if method)
+
+
+def available(kind: str) -> list[str]:
+    return [name for name, info in _table(kind).items() if is_available(info)]
+
+
+def strongest_honest_player() -> str:
+    return next(name for name in HONEST_BY_STRENGTH if is_available(PLAYERS[name]))
+
+
+def describe(info: AgentInfo) -> str:
+    """One line for listings: name, the mark of agents that see all hands, summary and cost."""
+    mark = " [sees all hands]" if info.sees_all_hands else ""
+    missing = "" if is_available(info) else " (not in this build)"
+    timing = "; time-budgeted, not reproducible" if not info.reproducible else ""
+    return f"{info.name}{mark}{missing}: {info.summary}; cost: {info.cost}{timing}"
+
+
+def marked(spec: str) -> str:
+    """A card player's spec with the mark of an agent that reads all hands."""
+    info = PLAYERS.get(spec.partition(":")[0])
+    return spec + (" [sees all hands]" if info and info.sees_all_hands else "")
+
+
+def _table(kind: str) -> dict[str, AgentInfo]:
+    return PLAYERS if kind == "player" else BIDDERS
+
+
+def lookup(spec: str, kind: str) -> tuple[AgentInfo, str]:
+    """The agent of `spec` ("name" or "name:FILE") and its weight file ("" when none)."""
+    name, _, path = spec.partition(":")
+    table = _table(kind)
+    info = table.get(name)
+    if info is None or not is_available(info):
+        what = "card player" if kind == "player" else "bidder"
+        reason = "unknown" if info is None else "not available in this build of _mirtal"
+        raise AgentError(f"{what} '{name}' is {reason}; available: {', '.join(available(kind))}")
+    if info.loader and not path:
+        raise AgentError(f"{name} needs a weight file: {name}:FILE")
+    if path and not info.loader:
+        raise AgentError(f"{name} takes no weight file")
+    return info, path
+
+
+class Agent(Protocol):
+    info: AgentInfo
+
+    def start(self, env: _mirtal.Env, seed: int) -> None:
+        """Called once the deal is dealt, before its first action."""
+
+    def act(self, env: _mirtal.Env, seed: int) -> int:
+        """The action for the seat to move; `seed` reseeds the generator of a random agent."""
+
+    def observe(self, action: int) -> None:
+        """Called with every action of the deal, whoever chose it, before the deal applies it."""
+
+
+class MethodAgent:
+    """An agent that reads the shared deal and keeps nothing between calls."""
+
+    def __init__(self, info: AgentInfo, budget_ms: int):
+        self.info = info
+        self._args = (budget_ms,) if info.budget else ()
+
+    def start(self, env: _mirtal.Env, seed: int) -> None:
+        pass
+
+    def act(self, env: _mirtal.Env, seed: int) -> int:
+        if self.info.draws_random:
+            seeding.reseed(env, seed)
+        return _action(getattr(env, self.info.method)(*self._args))
+
+    def observe(self, action: int) -> None:
+        pass
+
+
+class MirrorAgent:
+    """An agent with its own `Env` following the deal: searches that keep beliefs through their
+    own step method, and networks (each agent keeps its weights, so two sides may differ)."""
+
+    def __init__(self, info: AgentInfo, budget_ms: int, weights: str):
+        self.info = info
+        self._args = (budget_ms,) if info.budget else ()
+        self._env = _mirtal.Env()
+        if info.loader:
+            getattr(self._env, info.loader)(weights)
+        self._step = getattr(self._env, info.step_method)
+
+    def start(self, env: _mirtal.Env, seed: int) -> None:
+        # reset() empties the history and the search flags; the image then brings the deal.
+        seeding.reseed(self._env, seed)
+        self._env.reset()
+        self._env.set_state_bytes(env.get_state_bytes())
+        if self.info.setup:
+            getattr(self._env, self.info.setup)()
+
+    def act(self, env: _mirtal.Env, seed: int) -> int:
+        if self.info.draws_random:
+            seeding.reseed(self._env, seed)
+        return _action(getattr(self._env, self.info.method)(*self._args))
+
+    def observe(self, action: int) -> None:
+        self._step(action)
+
+
+def _action(decision: int | dict) -> int:
+    return decision["best_action"] if isinstance(decision, dict) else decision
+
+
+def make(spec: str, kind: str, budget_ms: int | None = None) -> Agent:
+    """The agent named by `spec` ("heuristic", "oracle_mcts", "dmc:weights.bin"...)."""
+    info, weights = lookup(spec, kind)
+    budget = DEFAULT_BUDGET_MS if budget_ms is None else budget_ms
+    if info.setup or info.loader:
+        return MirrorAgent(info, budget, weights)
+    return MethodAgent(info, budget)
+
+
+@dataclass
+class Seat:
+    """Who plays a seat: a bidder for the auction and a card player for the tricks."""
+
+    bidder: Agent
+    player: Agent
+
+    def agent_for(self, phase: int) -> Agent:
+        return self.bidder if phase == 0 else self.player
+
+
+def make_seat(player: str, bidder: str = "improved", budget_ms: int | None = None) -> Seat:
+    return Seat(make(bidder, "bidder"), make(player, "player", budget_ms))

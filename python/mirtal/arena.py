@@ -1,0 +1,234 @@
+"""Duplicate matches: every deal is played twice, the sides swapping seats, on the same seed.
+
+Duplicate play takes the luck of the cards out of the comparison: both sides get the same hands
+in turn. Deal pair i depends on (seed, i) only, so a match gives the same figures whether its pairs
+run in one process or are spread over several.
+"""
+from __future__ import annotations
+
+import itertools
+import math
+import statistics
+import sys
+import time
+from concurrent.futures import ProcessPoolExecutor
+from dataclasses import asdict, dataclass, field
+from typing import Callable, Iterator
+
+import _mirtal
+
+from . import agents, deal, seeding
+
+Z_95 = 1.959963984540054  # two-sided 95% normal quantile
+
+
+@dataclass(frozen=True)
+class Match:
+    a: str
+    b: str
+    deals: int = 100  # deal pairs
+    seed: int = 0
+    bidder: str = "improved"
+    budget_ms: int | None = None
+
+    def deal_seed(self, index: int) -> int:
+        return seeding.derive(self.seed, "deal", index)
+
+
+@dataclass
+class Table:
+    """One side's view of one table: its team score and what happened in the auction and play."""
+
+    own: float
+    other: float
+    took: bool
+    made: bool
+    capot: bool
+    coinches: int
+
+    @staticmethod
+    def of(record: deal.DealRecord, team: int) -> Table:
+        took = record.taken and record.declarer == team
+        return Table(record.scores[team], record.scores[1 - team], took, took and record.made,
+                     record.capot_by() == team, record.coinches_by(team))
+
+
+@dataclass
+class PairResult:
+    """Deal pair `index`: side A's and side B's tables (A sits NS at the first table, EW at the
+    second)."""
+
+    index: int
+    a: list[Table] = field(default_factory=list)
+    b: list[Table] = field(default_factory=list)
+
+    @property
+    def difference(self) -> float:
+        """A's mean score over the pair minus B's."""
+        return (sum(t.own for t in self.a) - sum(t.own for t in self.b)) / 2
+
+
+class _Tables:
+    """The Env and the seats of one process, built once per process."""
+
+    def __init__(self, match: Match):
+        self.env = _mirtal.Env()
+        side_a = agents.make_seat(match.a, match.bidder, match.budget_ms)
+        side_b = agents.make_seat(match.b, match.bidder, match.budget_ms)
+        self.a_north_south = [side_a, side_b, side_a, side_b]
+        self.b_north_south = [side_b, side_a, side_b, side_a]
+
+    def play_pair(self, match: Match, index: int) -> PairResult:
+        seed = match.deal_seed(index)
+        first = deal.play(self.env, self.a_north_south, seed)
+        second = deal.play(self.env, self.b_north_south, seed)
+        return PairResult(index, [Table.of(first, 0), Table.of(second, 1)],
+                          [Table.of(first, 1), Table.of(second, 0)])
+
+
+_worker: tuple[Match, _Tables] | None = None
+
+
+def _start_worker(match: Match) -> None:
+    global _worker
+    _worker = (match, _Tables(match))
+
+
+def _worker_pair(index: int) -> PairResult:
+    assert _worker is not None
+    match, tables = _worker
+    return tables.play_pair(match, index)
+
+
+def pairs(match: Match, jobs: int = 1) -> Iterator[PairResult]:
+    """The deal pairs of the match in index order, played in `jobs` processes."""
+    if jobs <= 1:
+        tables = _Tables(match)
+        for index in range(match.deals):
+            yield tables.play_pair(match, index)
+        return
+    with ProcessPoolExecutor(jobs, initializer=_start_worker, initargs=(match,)) as pool:
+        chunk = max(1, min(16, match.deals // (8 * jobs)))
+        yield from pool.map(_worker_pair, range(match.deals), chunksize=chunk)
+
+
+@dataclass
+class SideStats:
+    agent: str
+    mean: float
+    ci95: float
+    taken: int
+    made: int
+    capots: int
+    coinches: int
+
+
+@dataclass
+class Summary:
+    match: Match
+    a: SideStats
+    b: SideStats
+    difference: float
+    difference_ci95: float
+    differences: list[float]
+    seconds: float
+
+    def as_dict(self) -> dict:
+        return asdict(self)
+
+
+def _interval(values: list[float]) -> tuple[float, float]:
+    mean = statistics.fmean(values)
+    if len(values) < 2:
+        return mean, math.inf
+    return mean, Z_95 * statistics.stdev(values) / math.sqrt(len(values))
+
+
+def _side(agent: str, tables: list[list[Table]]) -> SideStats:
+    mean, ci = _interval([(t[0].own + t[1].own) / 2 for t in tables])
+    flat = [t for pair in tables for t in pair]
+    return SideStats(agent, mean, ci, sum(t.took for t in flat), sum(t.made for t in flat),
+                     sum(t.capot for t in flat), sum(t.coinches for t in flat))
+
+
+def summarise(match: Match, results: list[PairResult], seconds: float) -> Summary:
+    differences = [r.difference for r in results]
+    difference, ci = _interval(differences)
+    return Summary(match, _side(match.a, [r.a for r in results]),
+                   _side(match.b, [r.b for r in results]), difference, ci, differences, seconds)
+
+
+def run(match: Match, jobs: int = 1,
+        progress: Callable[[int, float], None] | None = None) -> Summary:
+    """Plays the match; `progress(pairs_done, seconds)` is called after every pair."""
+    started = time.monotonic()
+    results = []
+    for result in pairs(match, jobs):
+        results.append(result)
+        if progress:
+            progress(len(results), time.monotonic() - started)
+    return summarise(match, results, time.monotonic() - started)
+
+
+def progress_bar(total: int, stream=sys.stderr) -> Callable[[int, float], None]:
+    """A one-line bar with deals per second (each pair is two deals), redrawn a few times a
+    second."""
+    last = [-1.0]
+
+    def show(done: int, seconds: float) -> None:
+        if done < total and seconds - last[0] < 0.2:
+            return
+        last[0] = seconds
+        width = 30
+        filled = width * done // total
+        rate = 2 * done / seconds if seconds > 0 else 0.0
+        stream.write(f"\r[{'#' * filled}{'.' * (width - filled)}] {done}/{total} deal pairs, "
+                     f"{rate:.1f} deals/s")
+        if done == total:
+            stream.write("\n")
+        stream.flush()
+
+    return show
+
+
+def table(summary: Summary) -> str:
+    """The result table: per side, the mean score per deal with its 95% interval, contracts
+    taken and made, capots and coinches (coinches and surcoinches said by the side)."""
+    m = summary.match
+    deals = 2 * m.deals
+    header = (f"{m.deals} deal pairs ({deals} deals), seed {m.seed}, bidder {m.bidder}"
+              + (f", budget {m.budget_ms} ms" if m.budget_ms is not None else "")
+              + f", {summary.seconds:.1f} s ({deals / max(summary.seconds, 1e-9):.1f} deals/s)")
+    rows = [("side", "agent", "score/deal", "95% CI", "taken", "made", "capots", "coinches")]
+    for label, side in (("A", summary.a), ("B", summary.b)):
+        made = f"{side.made} ({100 * side.made / side.taken:.0f}%)" if side.taken else "0"
+        rows.append((label, agents.marked(side.agent), f"{side.mean:.1f}", f"±{side.ci95:.1f}",
+                     str(side.taken), made, str(side.capots), str(side.coinches)))
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    lines = [header] + ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip()
+                        for row in rows]
+    lines.append(f"A - B: {summary.difference:+.1f} points per deal ± {summary.difference_ci95:.1f}"
+                 " (95%)")
+    return "\n".join(lines)
+
+
+def plot(summary: Summary, path: str) -> None:
+    """A PNG of the distribution of the per-pair score differences and of their running mean."""
+    import matplotlib
+
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    differences = summary.differences
+    running = [total / (i + 1) for i, total in enumerate(itertools.accumulate(differences))]
+    figure, (left, right) = plt.subplots(1, 2, figsize=(10, 4))
+    left.hist(differences, bins=min(40, max(5, len(differences) // 4)))
+    left.set_xlabel(f"{summary.match.a} - {summary.match.b}, points per deal (pair mean)")
+    left.set_ylabel("deal pairs")
+    right.plot(range(1, len(running) + 1), running)
+    right.axhline(0, color="grey", linewidth=0.5)
+    right.set_xlabel("deal pairs")
+    right.set_ylabel("running mean difference")
+    figure.tight_layout()
+    figure.savefig(path)
+    plt.close(figure)

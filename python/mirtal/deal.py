@@ -1,0 +1,143 @@
+"""One deal played by four seats, and the record of how it went."""
+from __future__ import annotations
+
+from dataclasses import dataclass, field
+
+import _mirtal
+
+from . import seeding
+from .agents import Agent, Seat
+
+BIDDING, PLAYING, DONE = 0, 1, 2
+
+
+def start(env: _mirtal.Env, deal_seed: int) -> None:
+    """Deals the deal of `deal_seed` (dealer and hands depend on the seed only)."""
+    seeding.reseed(env, deal_seed)
+    env.reset()
+
+
+def decision_seed(deal_seed: int, ply: int) -> int:
+    return seeding.derive(deal_seed, "ply", ply)
+
+
+def distinct_agents(seats: list[Seat]) -> list[Agent]:
+    agents: list[Agent] = []
+    for seat in seats:
+        for agent in (seat.bidder, seat.player):
+            if all(agent is not known for known in agents):
+                agents.append(agent)
+    return agents
+
+
+def trick_winner(leader: int, cards: list[int], trump: int) -> int:
+    """The seat that wins a trick led by `leader` (cards in playing order), asked of the engine:
+    after the last trick of a deal the engine does not move its leader to the winner, so the
+    trick is replayed alone as a one-trick analysis deal."""
+    hands = [[] for _ in range(4)]
+    for offset, card in enumerate(cards):
+        hands[(leader + offset) % 4].append(card)
+    probe = _mirtal.Env.deal_with_hands((leader + 3) % 4, hands)
+    probe.set_contract(trump, 80, 0, 0)
+    probe.set_phase_playing()
+    for card in cards:
+        probe.step(card)
+    return probe.get_trick_lead()
+
+
+@dataclass
+class Trick:
+    leader: int
+    cards: list[int]  # in playing order from the leader
+    winner: int
+    points: int  # card points, with the last-trick (or capot) bonus on the eighth
+
+
+@dataclass
+class DealRecord:
+    """What a finished deal leaves: enough for the arena's statistics and a transcript."""
+
+    seed: int
+    dealer: int
+    start_cfn: str
+    bids: list[tuple[int, int]]  # (seat, action code)
+    cards: list[tuple[int, int]] = field(default_factory=list)  # (seat, card index)
+    contract: dict[str, int] = field(default_factory=dict)
+    scores: list[float] = field(default_factory=lambda: [0.0, 0.0])  # [NS, EW]
+    points: list[int] = field(default_factory=lambda: [0, 0])
+    tricks: list[int] = field(default_factory=lambda: [0, 0])
+    belote: list[int] = field(default_factory=lambda: [0, 0])
+    final_cfn: str = ""
+    played_tricks: list[Trick] = field(default_factory=list)
+    belote_calls: list[tuple[int, int, int]] = field(default_factory=list)  # (seat, card, 1 or 2)
+
+    @property
+    def taken(self) -> bool:
+        return bool(self.contract) and self.contract["value"] > 0
+
+    @property
+    def declarer(self) -> int:
+        return self.contract["team"]
+
+    @property
+    def made(self) -> bool:
+        # A failed contract always scores 0 for its team, a made one at least its value.
+        return self.taken and self.scores[self.declarer] > 0
+
+    def capot_by(self) -> int | None:
+        return next((team for team in (0, 1) if self.tricks[team] == 8), None)
+
+    def coinches_by(self, team: int) -> int:
+        return sum(1 for seat, action in self.bids if seat & 1 == team and action >= 41)
+
+
+def play(env: _mirtal.Env, seats: list[Seat], deal_seed: int) -> DealRecord:
+    """Deals the deal of `deal_seed` into `env` and plays it to the end with the four seats."""
+    start(env, deal_seed)
+    agents = distinct_agents(seats)
+    for agent in agents:
+        agent.start(env, deal_seed)
+    record = DealRecord(deal_seed, env.get_dealer(), env.to_cfn(), [])
+    ply = 0
+    points, belote = [0, 0], [0, 0]
+    while not env.is_terminal():
+        seat, phase = env.current_player(), env.phase()
+        agent = seats[seat].agent_for(phase)
+        seed = decision_seed(deal_seed, ply) if agent.info.draws_random else 0
+        action = agent.act(env, seed)
+        for follower in agents:
+            follower.observe(action)
+        env.step(action)
+        if phase == BIDDING:
+            record.bids.append((seat, action))
+        else:
+            record.cards.append((seat, action))
+            points, belote = _note_card(env, record, points, belote)
+        ply += 1
+    record.contract = env.get_contract()
+    if len(record.played_tricks) == 8:  # the engine leaves the last trick's leader in place
+        last = record.played_tricks[-1]
+        last.winner = trick_winner(last.leader, last.cards, record.contract["trump"])
+    record.scores = env.rewards()
+    record.points = env.get_points()
+    record.tricks = env.get_tricks_won()
+    record.belote = env.get_belote()
+    record.final_cfn = env.to_cfn()
+    return record
+
+
+def _note_card(env: _mirtal.Env, record: DealRecord, points: list[int],
+               belote: list[int]) -> tuple[list[int], list[int]]:
+    """Belote calls and completed tricks after the card just played."""
+    seat, card = record.cards[-1]
+    now_belote = env.get_belote()
+    if now_belote != belote:
+        record.belote_calls.append((seat, card, now_belote[seat & 1]))
+    if len(record.cards) % 4:
+        return points, now_belote
+    trick = record.cards[-4:]
+    now_points = env.get_points()
+    gained = sum(now_points) - sum(points)
+    record.played_tricks.append(Trick(trick[0][0], [c for _, c in trick], env.get_trick_lead(),
+                                      gained))
+    return now_points, now_belote

@@ -1,0 +1,89 @@
+"""Readable text of deals: a four-hand diagram and the transcript of a played deal."""
+from __future__ import annotations
+
+import _mirtal
+
+from . import cards
+from .cards import SEATS, TEAMS
+from .deal import DealRecord
+
+
+def hand_lines(hand: list[int]) -> list[str]:
+    """One line per suit: the suit letter and the ranks held, ace down ("-" for a void)."""
+    return [f"{suit} {ranks or '-'}" for suit, ranks in zip(cards.SUITS, cards.suit_groups(hand))]
+
+
+def diagram(hands: list[list[int]], dealer: int | None = None) -> str:
+    """The four hands as a bridge-style diagram: N at the top, W left, E right, S at the bottom."""
+    def title(seat: int) -> str:
+        return SEATS[seat] + (" (dealer)" if seat == dealer else "")
+
+    north, east, south, west = (hand_lines(h) for h in hands)
+    pad = " " * 14
+    lines = [pad + title(0)] + [pad + line for line in north]
+    lines.append(title(3).ljust(28) + title(1))
+    lines += [w.ljust(28) + e for w, e in zip(west, east)]
+    lines += [pad + title(2)] + [pad + line for line in south]
+    return "\n".join(lines)
+
+
+def auction(bids: list[tuple[int, int]]) -> str:
+    return ", ".join(f"{SEATS[seat]} {cards.bid(action)}" for seat, action in bids) or "(none)"
+
+
+def position(env: _mirtal.Env) -> str:
+    """A position: the diagram of the cards still held, the bidding or contract, the trick so
+    far, the tricks and points so far."""
+    lines = [diagram(env.get_hands(), env.get_dealer()), ""]
+    phase = env.phase()
+    if phase == 0:
+        lines.append(f"bidding, {SEATS[env.current_player()]} to bid")
+    else:
+        lines.append(f"contract: {cards.contract(env.get_contract())}")
+    trick = env.get_current_trick()
+    if phase == 1 and any(c >= 0 for c in trick):
+        leader = env.get_trick_lead()
+        shown = [(seat, trick[seat]) for seat in ((leader + i) % 4 for i in range(4))
+                 if trick[seat] >= 0]
+        lines.append("trick so far: " + ", ".join(f"{SEATS[s]} {cards.card(c)}" for s, c in shown))
+    if phase == 1:
+        lines.append(f"{SEATS[env.current_player()]} to play")
+    tricks, points = env.get_tricks_won(), env.get_points()
+    lines.append(f"tricks NS {tricks[0]}, EW {tricks[1]}; card points NS {points[0]}, "
+                 f"EW {points[1]}")
+    return "\n".join(lines)
+
+
+def transcript(record: DealRecord, players: dict[str, str]) -> str:
+    """A played deal: who played, the hands, the auction, every trick with its winner, belote,
+    whether the contract was made, the score and the final CFN line."""
+    start = _mirtal.Env.from_cfn(record.start_cfn)
+    lines = [f"seed {record.seed}; " + "; ".join(f"{team}: {who}" for team, who in players.items()),
+             "", diagram(start.get_hands(), record.dealer), "",
+             f"auction: {auction(record.bids)}"]
+    if not record.taken:
+        lines += ["all four passed: no contract, no score", f"CFN: {record.final_cfn}"]
+        return "\n".join(lines)
+    contract = cards.contract(record.contract)
+    lines.append(f"contract: {contract}")
+    belote = {card: call for _, card, call in record.belote_calls}
+    for number, trick in enumerate(record.played_tricks, 1):
+        played = []
+        for offset, card in enumerate(trick.cards):
+            call = {1: " (belote)", 2: " (rebelote)"}.get(belote.get(card, 0), "")
+            played.append(f"{SEATS[(trick.leader + offset) % 4]} {cards.card(card)}{call}")
+        lines.append(f"trick {number}: {', '.join(played)} -> {SEATS[trick.winner]} "
+                     f"({trick.points} points)")
+    declarer = record.declarer
+    verdict = "made" if record.made else "failed"
+    lines.append(f"card points NS {record.points[0]}, EW {record.points[1]}; tricks NS "
+                 f"{record.tricks[0]}, EW {record.tricks[1]}"
+                 + (f"; capot by {TEAMS[record.capot_by()]}" if record.capot_by() is not None
+                    else ""))
+    for team in (0, 1):
+        if record.belote[team] == 2:
+            lines.append(f"belote and rebelote: {TEAMS[team]} (+20)")
+    lines.append(f"{contract} {verdict} by {TEAMS[declarer]}: score NS {record.scores[0]:g}, "
+                 f"EW {record.scores[1]:g}")
+    lines.append(f"CFN: {record.final_cfn}")
+    return "\n".join(lines)

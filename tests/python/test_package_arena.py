@@ -1,0 +1,70 @@
+"""Duplicate matches: the pairing, the statistics, and results independent of the processes."""
+import statistics
+
+import pytest
+from _mirtal import Env
+
+from mirtal import arena, deal
+
+MATCH = arena.Match("random", "heuristic", deals=12, seed=5)
+
+
+def test_each_pair_plays_one_deal_twice_with_the_sides_swapped():
+    tables = arena._Tables(MATCH)
+    a_seat, b_seat = tables.a_north_south[0], tables.a_north_south[1]
+    assert tables.a_north_south == [a_seat, b_seat, a_seat, b_seat]
+    assert tables.b_north_south == [b_seat, a_seat, b_seat, a_seat]
+    seed = MATCH.deal_seed(3)
+    first = deal.play(Env(), tables.a_north_south, seed)
+    second = deal.play(Env(), tables.b_north_south, seed)
+    assert first.start_cfn == second.start_cfn
+    result = tables.play_pair(MATCH, 3)
+    # A is NS at the first table and EW at the second; B the other way round.
+    assert [t.own for t in result.a] == [first.scores[0], second.scores[1]]
+    assert [t.own for t in result.b] == [first.scores[1], second.scores[0]]
+    assert result.difference == (sum(t.own for t in result.a) - sum(t.own for t in result.b)) / 2
+
+
+def test_statistics_of_a_fixed_match():
+    results = list(arena.pairs(MATCH))
+    summary = arena.summarise(MATCH, results, 1.0)
+    a_means = [(r.a[0].own + r.a[1].own) / 2 for r in results]
+    assert summary.a.mean == pytest.approx(statistics.fmean(a_means))
+    assert summary.a.ci95 == pytest.approx(1.959964 * statistics.stdev(a_means) / 12 ** 0.5)
+    assert summary.difference == pytest.approx(summary.a.mean - summary.b.mean)
+    tables = [t for r in results for t in r.a + r.b]
+    # Every table has one contract at most, taken by one side; each made one counted once.
+    assert summary.a.taken + summary.b.taken == sum(t.took for t in tables) <= 2 * 12
+    assert summary.a.made <= summary.a.taken and summary.b.made <= summary.b.taken
+    assert summary.a.capots + summary.b.capots == sum(t.capot for t in tables)
+    text = arena.table(summary)
+    for needle in ("12 deal pairs (24 deals), seed 5", "heuristic [sees all hands]",
+                   f"{summary.a.mean:.1f}", "A - B:"):
+        assert needle in text
+    # A fixed seed fixes the figures: pinned, so that a change of deals, play or scoring shows.
+    assert (summary.a.taken, summary.a.made, summary.b.taken, summary.b.made) == (12, 6, 12, 12)
+    assert (summary.a.capots, summary.b.capots) == (0, 2)
+    assert (summary.a.mean, summary.b.mean) == pytest.approx((74.1667, 212.5), abs=1e-4)
+
+
+def test_one_process_or_four_give_the_same_match():
+    match = arena.Match("random", "heuristic", deals=40, seed=11)
+    one = arena.run(match, jobs=1)
+    four = arena.run(match, jobs=4)
+    assert one.differences == four.differences
+    assert (one.a, one.b) == (four.a, four.b)
+
+
+def test_progress_reports_every_pair_and_ends_the_line():
+    class Stream(list):
+        def write(self, text):
+            self.append(text)
+
+        def flush(self):
+            pass
+
+    stream = Stream()
+    show = arena.progress_bar(3, stream)
+    for done in (1, 2, 3):
+        show(done, done * 1.0)
+    assert stream[-2].endswith("3/3 deal pairs, 2.0 deals/s") and stream[-1] == "\n"

@@ -1,0 +1,124 @@
+"""The `mirtal` command: outputs and exit codes (0 done, 1 failed run, 2 bad arguments)."""
+import json
+import os
+import re
+import subprocess
+import sys
+
+import pytest
+from _mirtal import Env
+
+from mirtal import analysis, cards
+from mirtal.cli import main
+
+OPENING = "E:TJ98.Q.A8.A/Q7.7.97.T98/AK.AJ9.T.KQ/.TK8.KQJ.J7 - bid:0/p0/S"
+IN_PLAY = "E:TJ98.Q.A8.A/Q7.7.97.T98/AK.AJ9.T.KQ/.TK8.KQJ.J7 - 80dEW"
+
+
+def run(capsys, *argv):
+    code = main(list(argv))
+    out, err = capsys.readouterr()
+    return code, out, err
+
+
+def test_play_transcript_tells_the_whole_deal(capsys):
+    code, out, _ = run(capsys, "play", "--ns", "random", "--ew", "heuristic", "--seed", "4")
+    assert code == 0
+    assert "NS: random (bidder improved); EW: heuristic [sees all hands] (bidder improved)" in out
+    tricks = re.findall(r"trick \d: (.*) -> ([NESW]) \((\d+) points\)", out)
+    assert len(tricks) == 8
+    # One spelling of cards: every card of the tricks in notation letters, each once.
+    played = [c.split()[1] for line, _, _ in tricks for c in line.split(", ")]
+    assert sorted(played) == sorted(cards.card(i) for i in range(32))
+    assert sum(int(points) for _, _, points in tricks) in (162, 252)
+    cfn = out.split("CFN: ")[1].strip()
+    final = Env.from_cfn(cfn)
+    tricks_won = final.get_tricks_won()
+    assert [sum(1 for _, w, _ in tricks if "NESW".index(w) % 2 == t) for t in (0, 1)] == tricks_won
+    assert re.search(r"(made|failed) by (NS|EW): score NS \d+, EW \d+", out)
+    assert main(["play", "--seed", "4", "--ns", "random", "--ew", "heuristic"]) == 0
+    assert capsys.readouterr().out == out  # the seed fixes the deal and the play
+
+
+def test_play_shows_belote_and_rebelote(capsys):
+    for seed in range(40):
+        code, out, _ = run(capsys, "play", "--seed", str(seed))
+        if "(rebelote)" in out:
+            assert "(belote)" in out and "belote and rebelote:" in out
+            return
+    pytest.fail("no belote in 40 seeded deals")
+
+
+def test_solve_from_the_start_and_in_play(capsys):
+    code, out, _ = run(capsys, "solve", OPENING)
+    assert code == 0
+    suits = Env.from_cfn(OPENING).solve_all_suits()["suits"]
+    for name, (ns, ew) in zip(cards.SUIT_NAMES, suits):
+        assert re.search(rf"{name}\s+{ns}\s+{ew}", out)
+    code, out, _ = run(capsys, "solve", IN_PLAY)
+    assert code == 0
+    rows = dict((c, (int(ns), int(ew))) for c, ns, ew in re.findall(r"^(\w\w)\s+(\d+)\s+(\d+)$",
+                                                                    out, re.M))
+    env = Env.from_cfn(IN_PLAY)
+    assert set(rows) == {cards.card(c) for c in env.legal_actions()}
+    # The solver's own best card reaches the best value for the side to move (S: NS).
+    assert rows[cards.card(env.action_oracle_dd())][0] == max(ns for ns, _ in rows.values())
+    for ns, ew in rows.values():
+        assert ns + ew in (162, 252)
+
+
+def test_dd_values_of_cards_agree_with_the_trump_table():
+    # From the opening lead, the best card's value is the deal's value under that trump.
+    start = Env.from_cfn(OPENING)
+    table = analysis.trump_table(start)
+    env = Env.from_cfn(IN_PLAY)
+    values = analysis.DdValues().card_values(env)
+    assert env.to_cfn() == IN_PLAY  # the position is restored
+    assert max(ns for ns, _ in values.values()) == table[2][0]  # S leads: NS maximise
+
+
+def test_show_draws_the_four_hands(capsys):
+    code, out, _ = run(capsys, "show", IN_PLAY)
+    assert code == 0
+    assert "E (dealer)" in out and "contract: 80dEW" in out and "S to play" in out
+    assert "s TJ98" in out and "h TK8" in out
+
+
+@pytest.mark.parametrize("argv, message", [
+    (["show", "N:AKQ 80sNS"], "invalid CFN format: expected 3 space-separated sections, got 2"),
+    (["solve", "N:AKQ.../.../.../... - 80sNS"], "The agents need a deal they can play"),
+    (["solve", "X:-/-/-/- - 0"], "invalid dealer: unknown player 'X'"),
+    (["arena", "alphazero"], "card player 'alphazero' is unknown; available: random"),
+    (["arena", "random", "heuristic", "--bidder", "nobody"], "bidder 'nobody' is unknown"),
+    (["play", "--ns", "dmc"], "dmc"),
+])
+def test_bad_arguments_exit_2_with_the_reason(capsys, argv, message):
+    code, _, err = run(capsys, *argv)
+    assert code == 2 and message in err
+
+
+@pytest.mark.parametrize("argv", [["arena", "--deals", "0"], ["arena", "--jobs", "x"],
+                                  ["play", "--budget", "-1"], ["frobnicate"], []])
+def test_argument_syntax_errors_exit_2(capsys, argv):
+    with pytest.raises(SystemExit) as exit_:
+        code = main(argv)
+        raise SystemExit(code)
+    assert exit_.value.code == 2
+
+
+def test_a_failed_run_exits_1(capsys, tmp_path):
+    code, _, err = run(capsys, "arena", "random", "heuristic", "--deals", "2", "--quiet",
+                       "--json", str(tmp_path / "missing" / "out.json"))
+    assert code == 1 and "failed" in err
+
+
+def test_arena_writes_json_and_runs_as_a_module(tmp_path):
+    out = tmp_path / "match.json"
+    done = subprocess.run([sys.executable, "-m", "mirtal", "arena", "random", "heuristic",
+                           "--deals", "5", "--seed", "3", "--json", str(out)],
+                          capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert done.returncode == 0
+    assert "5/5 deal pairs" in done.stderr and "A - B:" in done.stdout
+    summary = json.loads(out.read_text())
+    assert summary["match"]["seed"] == 3 and len(summary["differences"]) == 5
