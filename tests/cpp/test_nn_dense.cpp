@@ -1,0 +1,154 @@
+// The dense kernel against a scalar loop, bit for bit; the float counts; the best-action rule;
+// reading weight files.
+#include <sys/stat.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "nn/dense.h"
+#include "nn/weight_file.h"
+#include "nn_test_support.h"
+
+namespace mirtal {
+namespace {
+
+using test::random_floats;
+
+TEST(Dense, ForwardPassIsTheScalarLoopBitForBit) {
+  // Widths below, at and across the kernel's lane and tile sizes, both heads, 1 to 4 blocks.
+  const DenseShape shapes[] = {
+      {37, 40, 2, 43, true},  {415, 300, 3, 32, false}, {5, 16, 4, 43, false},
+      {130, 129, 3, 32, true}, {1, 1, 1, 1, true},      {108, 256, 2, 43, false},
+  };
+  uint64_t seed = 1;
+  for (const DenseShape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << "D=" << shape.input_size << " H=" << shape.hidden_size);
+    std::vector<float> file = random_floats(seed++, dense_float_count(shape));
+    DenseNet net(build_dense_layers(file.data(), shape));
+    for (int trial = 0; trial < 3; ++trial) {
+      // Inputs of mixed magnitudes, so that the order of the additions shows in the roundings.
+      std::vector<float> x = random_floats(seed++, shape.input_size, trial == 2 ? 1000.0f : 1.0f);
+      const std::vector<float> expected = test::scalar_forward(file, shape, x);
+      const float* out = net.forward(x.data());
+      for (int a = 0; a < shape.outputs; ++a)
+        ASSERT_EQ(std::bit_cast<uint32_t>(out[a]), std::bit_cast<uint32_t>(expected[a]))
+            << "output " << a << ": " << out[a] << " vs " << expected[a];
+    }
+  }
+}
+
+TEST(Dense, CopiesShareParametersAndRunOnTheirOwnBuffers) {
+  const DenseShape shape{20, 24, 2, 8, false};
+  const std::vector<float> file = random_floats(9, dense_float_count(shape));
+  DenseNet first(build_dense_layers(file.data(), shape));
+  DenseNet second = first;
+  const std::vector<float> x = random_floats(10, 20), y = random_floats(11, 20);
+  const float* a = first.forward(x.data());
+  const std::vector<float> from_x(a, a + 8);
+  second.forward(y.data());
+  EXPECT_EQ(std::vector<float>(a, a + 8), from_x);
+}
+
+TEST(Dense, ConstantPreActivationsNormaliseToTheShift) {
+  // Zero weights and equal biases leave no deviation; an identity head shows the block output.
+  const int h = 20;
+  const DenseShape shape{3, h, 1, h, false};
+  std::vector<float> file(dense_float_count(shape), 0.0f);
+  float* bias = file.data() + 3 * h;
+  for (int o = 0; o < h; ++o) {
+    bias[o] = 2.5f;
+    bias[h + o] = 1.0f + o;             // scale
+    bias[2 * h + o] = 0.25f * (o - 5);  // shift
+  }
+  float* head = bias + 3 * h;
+  for (int o = 0; o < h; ++o) head[o * h + o] = 1.0f;
+  DenseNet net(build_dense_layers(file.data(), shape));
+  const float x[3] = {1, 2, 3};
+  const float* out = net.forward(x);
+  for (int o = 0; o < h; ++o) EXPECT_EQ(out[o], std::max(0.0f, 0.25f * (o - 5))) << o;
+}
+
+TEST(Dense, FloatCounts) {
+  struct Case {
+    DenseShape shape;
+    uint64_t floats;
+  };
+  const Case cases[] = {
+      {{415, 1024, 3, 32, false}, 2'564'128},  // the card player's usual size
+      {{415, 1024, 3, 32, true}, 2'564'128 + 1025},
+      {{330, 512, 2, 96, false}, 483'424},  // a belief network with three classes
+      {{108, 256, 2, 43, false}, 256 * 111 + 256 * 259 + 43 * 256 + 43},
+      // The largest hidden size: the count needs more than 32 bits.
+      {{415, 65535, 3, 32, true}, 415ull * 65535 + 2ull * 65535 * 65535 + 42ull * 65535 + 33},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dense_float_count(c.shape), c.floats);
+}
+
+TEST(Dense, BestActionIsTheFirstStrictlyGreatestLegalValue) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[6] = {1.0f, 5.0f, 5.0f, -2.0f, nan, 9.0f};
+  struct Case {
+    uint64_t legal;
+    int best;
+    int listed;
+  };
+  const Case cases[] = {
+      {0b111111, 5, 6},          // all legal
+      {0b011111, 1, 5},          // a tie goes to the lower index; NaN never wins
+      {0b001000, 3, 1},          // a single negative value still wins
+      {0b010000, 0, 1},          // NaN alone: nothing beats minus infinity
+      {0, 0, 0},                 // no legal action
+      {0b1100000001ull, 0, 1},   // indices past the outputs are ignored
+  };
+  for (const Case& c : cases) {
+    const ScoredActions scored = select_best_action(values, 6, c.legal);
+    EXPECT_EQ(scored.best, c.best) << c.legal;
+    ASSERT_EQ(scored.count, c.listed) << c.legal;
+    for (int k = 1; k < scored.count; ++k) EXPECT_LT(scored.actions[k - 1], scored.actions[k]);
+  }
+}
+
+TEST(WeightFile, ReadsRegularFilesInFileOrderAndRefusesTheRest) {
+  test::TempDir dir;
+  const std::vector<float> values = {1.5f, -0.0f, 3e-38f, std::numeric_limits<float>::infinity()};
+  test::write_floats(dir.file("four"), values);
+  const unsigned char bytes[9] = {0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 7};  // 1.0, 2.0, one more
+  test::write_bytes(dir.file("nine"), bytes, 9);
+  test::write_bytes(dir.file("empty"), bytes, 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+
+  const WeightFile four = read_weight_file(dir.file("four"), 4);
+  EXPECT_EQ(four.error, "");
+  ASSERT_EQ(four.floats.size(), 4u);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(std::bit_cast<uint32_t>(four.floats[i]), std::bit_cast<uint32_t>(values[i]));
+  test::write_bytes(dir.file("eight"), bytes, 8);
+  EXPECT_EQ(read_weight_file(dir.file("eight"), 2).floats, (std::vector<float>{1.0f, 2.0f}));
+  const WeightFile empty = read_weight_file(dir.file("empty"), 10);
+  EXPECT_EQ(empty.error, "");
+  EXPECT_TRUE(empty.floats.empty());
+
+  struct Refused {
+    std::string name;
+    uint64_t max_floats;
+    std::string error;
+  };
+  const Refused refused[] = {
+      {"missing", 10, std::strerror(ENOENT)},
+      {"nine", 1, "weight file size not a multiple of 4"},  // before the size bound
+      {"four", 3, "weight file has 4 floats, more than the 3 of the largest network this loader accepts"},
+      {"fifo", 10, "not a regular file"},  // returns at once although no one writes
+      {"", 10, std::strerror(ENOENT)},
+  };
+  for (const Refused& r : refused) {
+    const WeightFile file = read_weight_file(r.name.empty() ? "" : dir.file(r.name), r.max_floats);
+    EXPECT_EQ(file.error, r.error) << r.name;
+    EXPECT_TRUE(file.floats.empty());
+  }
+  EXPECT_EQ(read_weight_file(dir.file(""), 10).error, "not a regular file");  // the directory
+}
+
+}  // namespace
+}  // namespace mirtal
