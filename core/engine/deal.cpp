@@ -9,12 +9,7 @@ void shuffle_deck(Rng& shared_rng, CardSet hands[4]) {
   Rng rng = shared_rng;
   uint8_t deck[kNumCards];
   for (int i = 0; i < kNumCards; ++i) deck[i] = static_cast<uint8_t>(i);
-  for (uint32_t i = kNumCards; i >= 2; --i) {
-    const uint32_t j = rng.below(i);
-    const uint8_t tmp = deck[i - 1];
-    deck[i - 1] = deck[j];
-    deck[j] = tmp;
-  }
+  shuffle(rng, deck, kNumCards);
   for (int seat = 0; seat < 4; ++seat) {
     hands[seat] = 0;
     for (int k = 0; k < 8; ++k) hands[seat] |= card_bit(deck[seat * 8 + k]);

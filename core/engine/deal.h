@@ -6,7 +6,7 @@
 
 namespace mirtal {
 
-// The 32 cards shuffled (Fisher-Yates from the top), eight per seat.
+// The 32 cards shuffled, eight per seat.
 void shuffle_deck(Rng& rng, CardSet hands[4]);
 
 // A new random deal as Env.reset deals it: the dealer drawn first, then the shuffle.

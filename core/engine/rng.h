@@ -55,4 +55,15 @@ inline int random_member(Rng& rng, Set set) {
   return nth_set_bit(set, rng.below(static_cast<uint32_t>(std::popcount(set))));
 }
 
+// A uniform permutation of `count` items (Fisher-Yates from the top).
+template <class T>
+inline void shuffle(Rng& rng, T* items, uint32_t count) {
+  for (uint32_t i = count; i >= 2; --i) {
+    const uint32_t j = rng.below(i);
+    const T tmp = items[i - 1];
+    items[i - 1] = items[j];
+    items[j] = tmp;
+  }
+}
+
 }  // namespace mirtal

@@ -1,0 +1,153 @@
+#include "search/determinize.h"
+
+namespace mirtal {
+
+namespace {
+
+constexpr CardSet kAllCards = 0xFFFFFFFF;
+constexpr int kWeightedAttempts = 50;
+
+CardSet known_cards(const GameState& state, int observer) {
+  return state.hands[observer] | state.played;
+}
+
+bool void_in(const GameState& state, int seat, int suit) { return state.voids[seat] >> suit & 1; }
+
+// Room to fill in each hand: the true sizes of the other seats' hands, none for the observer.
+struct Room {
+  int need[4];
+
+  Room(const GameState& state, int observer) {
+    for (int seat = 0; seat < 4; ++seat)
+      need[seat] = seat == observer ? 0 : card_count(state.hands[seat]);
+  }
+
+  bool filled() const { return (need[0] | need[1] | need[2] | need[3]) == 0; }
+};
+
+GameState world_of(const GameState& state, const CardSet hands[4]) {
+  GameState world = state;
+  for (int seat = 0; seat < 4; ++seat) world.hands[seat] = hands[seat];
+  return world;
+}
+
+}  // namespace
+
+std::optional<GameState> determinize_uniform(const GameState& state, int observer, Rng& shared_rng) {
+  const CardSet hidden = ~known_cards(state, observer);
+  if (hidden == 0) return state;
+  // A local generator stays in registers: the lists' byte stores could alias a referenced one.
+  Rng rng = shared_rng;
+  uint8_t suit_cards[4][8];
+  uint32_t suit_sizes[4];
+  for (int suit = 0; suit < 4; ++suit) {
+    uint32_t size = 0;
+    for (CardSet rest = hidden & suit_mask(suit); rest; rest &= rest - 1)
+      suit_cards[suit][size++] = static_cast<uint8_t>(lowest_card(rest));
+    suit_sizes[suit] = size;
+    shuffle(rng, suit_cards[suit], size);
+  }
+
+  Room room(state, observer);
+  CardSet hands[4] = {};
+  hands[observer] = state.hands[observer];
+  bool leftover = false;
+  for (int suit = 0; suit < 4; ++suit) {
+    int eligible[3];
+    int eligible_count = 0;
+    for (int seat = 0; seat < 4; ++seat)
+      if (room.need[seat] > 0 && !void_in(state, seat, suit)) eligible[eligible_count++] = seat;
+    for (uint32_t i = 0; i < suit_sizes[suit]; ++i) {
+      if (eligible_count == 0) {
+        leftover = true;
+        continue;
+      }
+      uint32_t total = 0;
+      for (int e = 0; e < eligible_count; ++e) total += room.need[eligible[e]];
+      uint32_t r = rng.below(total);
+      int e = 0;
+      while (r >= static_cast<uint32_t>(room.need[eligible[e]])) r -= room.need[eligible[e++]];
+      const int seat = eligible[e];
+      hands[seat] |= card_bit(suit_cards[suit][i]);
+      if (--room.need[seat] == 0) {
+        for (int k = e + 1; k < eligible_count; ++k) eligible[k - 1] = eligible[k];
+        --eligible_count;
+      }
+    }
+  }
+  shared_rng = rng;
+  if (leftover || !room.filled()) return std::nullopt;
+  return world_of(state, hands);
+}
+
+std::optional<GameState> determinize_weighted(const GameState& state, int observer,
+                                              const float (&weights)[4][kNumCards],
+                                              Rng& shared_rng) {
+  const CardSet hidden = ~known_cards(state, observer);
+  if (hidden == 0) return state;
+
+  auto may_hold = [&](int seat, int card) {
+    return seat != observer && !void_in(state, seat, suit_of(card)) && weights[seat][card] > 0.0f;
+  };
+  uint8_t candidates[kNumCards];
+  for (CardSet rest = hidden; rest; rest &= rest - 1) {
+    const int card = lowest_card(rest);
+    candidates[card] = static_cast<uint8_t>(may_hold(0, card) + may_hold(1, card) +
+                                            may_hold(2, card) + may_hold(3, card));
+    // Every attempt would stop at this card, the first in the order, before drawing anything.
+    if (candidates[card] == 0) return std::nullopt;
+  }
+  // The most constrained cards first; equal counts in ascending card order.
+  uint8_t order[kNumCards];
+  int order_size = 0;
+  for (int count = 1; count <= 3; ++count)
+    for (CardSet rest = hidden; rest; rest &= rest - 1)
+      if (candidates[lowest_card(rest)] == count) order[order_size++] = static_cast<uint8_t>(lowest_card(rest));
+
+  Rng rng = shared_rng;
+  for (int attempt = 0; attempt < kWeightedAttempts; ++attempt) {
+    Room room(state, observer);
+    CardSet hands[4] = {};
+    hands[observer] = state.hands[observer];
+    bool placed = true;
+    for (int i = 0; i < order_size && placed; ++i) {
+      const int card = order[i];
+      float chance[4];
+      float sum = 0.0f;
+      int last = -1;
+      for (int seat = 0; seat < 4; ++seat) {
+        chance[seat] = 0.0f;
+        if (room.need[seat] > 0 && may_hold(seat, card)) {
+          chance[seat] = static_cast<float>(room.need[seat]) * weights[seat][card];
+          last = seat;
+        }
+        sum += chance[seat];
+      }
+      if (!(sum > 0.0f)) {
+        placed = false;
+        break;
+      }
+      float x = sum * rng.uniform_float();
+      // Rounding can leave x above 0 after the last candidate: that seat takes the card.
+      int receiver = last;
+      for (int seat = 0; seat < 4; ++seat) {
+        if (!(chance[seat] > 0.0f)) continue;
+        x -= chance[seat];
+        if (x <= 0.0f) {
+          receiver = seat;
+          break;
+        }
+      }
+      hands[receiver] |= card_bit(card);
+      --room.need[receiver];
+    }
+    if (placed && room.filled()) {
+      shared_rng = rng;
+      return world_of(state, hands);
+    }
+  }
+  shared_rng = rng;
+  return std::nullopt;
+}
+
+}  // namespace mirtal

@@ -1,0 +1,23 @@
+// Worlds for the searches that do not see the other hands: the cards the observer cannot see
+// dealt anew among the other seats, keeping every hand size, the played cards and the suits
+// each seat has shown out of.
+#pragma once
+
+#include <optional>
+
+#include "engine/state.h"
+#include "engine/rng.h"
+
+namespace mirtal {
+
+// Each hidden card goes to a seat that may hold it, with chances in proportion to the room
+// left in the seats' hands. One attempt: none when the voids leave a card nowhere to go.
+std::optional<GameState> determinize_uniform(const GameState& state, int observer, Rng& rng);
+
+// As determinize_uniform, each seat's chance for a card also weighted by weights[seat][card]
+// (0 or less forbids it; the observer's row is never read). The most constrained cards are
+// placed first; up to 50 attempts.
+std::optional<GameState> determinize_weighted(const GameState& state, int observer,
+                                              const float (&weights)[4][kNumCards], Rng& rng);
+
+}  // namespace mirtal
