@@ -91,39 +91,82 @@ class DealRecord:
         return sum(1 for seat, action in self.bids if seat & 1 == team and action >= 41)
 
 
+class Deal:
+    """A deal in progress in `env`: seats with an agent are played by it, seats given as None
+    by the caller (`apply`); every action is shown to every agent and recorded."""
+
+    def __init__(self, env: _mirtal.Env, seats: list[Seat | None]):
+        self.env = env
+        self.seats = seats
+        self.agents = distinct_agents([seat for seat in seats if seat is not None])
+
+    def start(self, deal_seed: int) -> None:
+        start(self.env, deal_seed)
+        for agent in self.agents:
+            agent.start(self.env, deal_seed)
+        self.record = DealRecord(deal_seed, self.env.get_dealer(), self.env.to_cfn(), [])
+        self._points, self._belote = [0, 0], [0, 0]
+
+    @property
+    def plies(self) -> int:
+        return len(self.record.bids) + len(self.record.cards)
+
+    def apply(self, action: int) -> tuple:
+        """Plays `action` (legal) for the seat to move; returns what `Env.step` returns."""
+        env = self.env
+        seat, phase = env.current_player(), env.phase()
+        for agent in self.agents:
+            agent.observe(action)
+        result = env.step(action)
+        if phase == BIDDING:
+            self.record.bids.append((seat, action))
+        else:
+            self.record.cards.append((seat, action))
+            self._points, self._belote = _note_card(env, self.record, self._points, self._belote)
+        return result
+
+    def actions(self) -> list[int]:
+        """Every action of the deal so far, in order (the auction comes before the cards)."""
+        return [action for _, action in self.record.bids + self.record.cards]
+
+    def replay(self, deal_seed: int, actions: list[int]) -> None:
+        """The deal of `deal_seed` brought to where `actions` led, without asking the agents."""
+        self.start(deal_seed)
+        for action in actions:
+            self.apply(action)
+
+    def play_agents(self) -> None:
+        """Lets the agents play until the deal ends or a seat without an agent is to move."""
+        env = self.env
+        while not env.is_terminal():
+            seat = self.seats[env.current_player()]
+            if seat is None:
+                return
+            agent = seat.agent_for(env.phase())
+            seed = decision_seed(self.record.seed, self.plies) if agent.info.draws_random else 0
+            self.apply(agent.act(env, seed))
+
+    def finish(self) -> DealRecord:
+        """The record of the finished deal."""
+        env, record = self.env, self.record
+        record.contract = env.get_contract()
+        if len(record.played_tricks) == 8:  # the engine leaves the last trick's leader in place
+            last = record.played_tricks[-1]
+            last.winner = trick_winner(last.leader, last.cards, record.contract["trump"])
+        record.scores = env.rewards()
+        record.points = env.get_points()
+        record.tricks = env.get_tricks_won()
+        record.belote = env.get_belote()
+        record.final_cfn = env.to_cfn()
+        return record
+
+
 def play(env: _mirtal.Env, seats: list[Seat], deal_seed: int) -> DealRecord:
     """Deals the deal of `deal_seed` into `env` and plays it to the end with the four seats."""
-    start(env, deal_seed)
-    agents = distinct_agents(seats)
-    for agent in agents:
-        agent.start(env, deal_seed)
-    record = DealRecord(deal_seed, env.get_dealer(), env.to_cfn(), [])
-    ply = 0
-    points, belote = [0, 0], [0, 0]
-    while not env.is_terminal():
-        seat, phase = env.current_player(), env.phase()
-        agent = seats[seat].agent_for(phase)
-        seed = decision_seed(deal_seed, ply) if agent.info.draws_random else 0
-        action = agent.act(env, seed)
-        for follower in agents:
-            follower.observe(action)
-        env.step(action)
-        if phase == BIDDING:
-            record.bids.append((seat, action))
-        else:
-            record.cards.append((seat, action))
-            points, belote = _note_card(env, record, points, belote)
-        ply += 1
-    record.contract = env.get_contract()
-    if len(record.played_tricks) == 8:  # the engine leaves the last trick's leader in place
-        last = record.played_tricks[-1]
-        last.winner = trick_winner(last.leader, last.cards, record.contract["trump"])
-    record.scores = env.rewards()
-    record.points = env.get_points()
-    record.tricks = env.get_tricks_won()
-    record.belote = env.get_belote()
-    record.final_cfn = env.to_cfn()
-    return record
+    game = Deal(env, seats)
+    game.start(deal_seed)
+    game.play_agents()
+    return game.finish()
 
 
 def _note_card(env: _mirtal.Env, record: DealRecord, points: list[int],

@@ -1,0 +1,195 @@
+"""A PettingZoo AEC environment: four agents, the auction and the play in one episode.
+
+    from mirtal.pettingzoo import env
+    game = env(render_mode="ansi")
+    game.reset(seed=1)
+    for agent in game.agent_iter():
+        observation, reward, termination, truncation, info = game.last()
+        action = None if termination or truncation else game.action_space(agent).sample(
+            observation["action_mask"])
+        game.step(action)
+
+Agents "player_0".."player_3" are the seats N, E, S, W (teams NS = 0 and 2, EW = 1 and 3).
+Observations are dicts: "observation", the 415 floats of `Env.get_observation()` from the seat's
+own point of view, and "action_mask", 43 int8 (1 at each legal action code of the seat to move,
+all zero for the others). Actions are the 43 action codes (`Discrete(43)`).
+
+Rewards come at the end of the deal, the same for both partners: with reward="points" (the
+default) the team's deal score minus the opponents' (zero-sum), with reward="outcome" +1, -1 or 0.
+An illegal action ends the episode at once: the mover gets `illegal_reward` (default: a loss, -1
+or minus the largest deal score), everyone else 0.
+
+`reset(seed=s)` fixes the sequence of deals that follow (the first one and every later reset
+without a seed). The environment pickles and deep-copies exactly: it is rebuilt by replaying
+the deal's actions.
+"""
+from __future__ import annotations
+
+import struct
+from typing import Any
+
+import numpy as np
+from gymnasium import spaces
+from pettingzoo import AECEnv
+from pettingzoo.utils import wrappers
+
+import _mirtal
+
+from . import deal, seeding, text
+
+OBSERVATION_SIZE, ACTIONS = 415, 43
+MAX_DEAL_SCORE = 1020  # surcoinched capot with belote: 3 * 250 + 250 + 20
+_CURRENT_PLAYER_BYTE, _PHASE_BYTE = 35, 36
+_FLOATS = struct.Struct(f"{OBSERVATION_SIZE}f")
+
+
+def observation_space() -> spaces.Dict:
+    return spaces.Dict({
+        "observation": spaces.Box(0.0, 1.0, (OBSERVATION_SIZE,), np.float32),
+        "action_mask": spaces.Box(0, 1, (ACTIONS,), np.int8),
+    })
+
+
+def as_array(observation: list[float]) -> np.ndarray:
+    # Packing the floats and viewing the bytes is about three times faster than np.array(list).
+    buffer = bytearray(_FLOATS.size)
+    _FLOATS.pack_into(buffer, 0, *observation)
+    return np.frombuffer(buffer, np.float32)
+
+
+def mask_of(legal: list[int]) -> np.ndarray:
+    mask = np.zeros(ACTIONS, np.int8)
+    mask[legal] = 1
+    return mask
+
+
+def observation_of_seat(game: _mirtal.Env, seat: int) -> list[float]:
+    """The observation of any seat, not only the one to move: the observation is written from
+    the point of view of `current_player`, so that byte of the image is set to `seat` for one
+    call. In play the image must keep the seat to move consistent with the trick, so the phase
+    byte reads Done meanwhile (the observation does not read the phase)."""
+    if seat == game.current_player():
+        return game.get_observation()
+    image = game.get_state_bytes()
+    viewed = bytearray(image.tobytes())
+    viewed[_CURRENT_PLAYER_BYTE] = seat
+    if viewed[_PHASE_BYTE] == deal.PLAYING:
+        viewed[_PHASE_BYTE] = deal.DONE
+    game.set_state_bytes(viewed)
+    try:
+        return game.get_observation()
+    finally:
+        game.set_state_bytes(image)
+
+
+def env(**kwargs: Any) -> AECEnv:
+    """The environment with PettingZoo's order-of-calls check around it. (No bounds check: an
+    action out of range is illegal, which ends the episode as a loss for the mover.)"""
+    return wrappers.OrderEnforcingWrapper(raw_env(**kwargs))
+
+
+class raw_env(AECEnv):
+    metadata = {"render_modes": ["ansi"], "name": "mirtal_coinche_v0", "is_parallelizable": False}
+
+    def __init__(self, render_mode: str | None = None, reward: str = "points",
+                 illegal_reward: float | None = None):
+        super().__init__()
+        if render_mode not in (None, "ansi"):
+            raise ValueError(f"render_mode must be None or 'ansi', not {render_mode!r}")
+        if reward not in ("points", "outcome"):
+            raise ValueError(f"reward must be 'points' or 'outcome', not {reward!r}")
+        self.render_mode = render_mode
+        self.reward_kind = reward
+        self.illegal_reward = (illegal_reward if illegal_reward is not None
+                               else -1.0 if reward == "outcome" else -float(MAX_DEAL_SCORE))
+        self.possible_agents = [f"player_{seat}" for seat in range(4)]
+        self.observation_spaces = {a: observation_space() for a in self.possible_agents}
+        self.action_spaces = {a: spaces.Discrete(ACTIONS) for a in self.possible_agents}
+        self._game = _mirtal.Env()
+        self._root_seed: int | None = None
+        self._deals = 0
+        self._deal_seed = 0
+        self._actions: list[int] = []
+        self._legal: list[int] = []
+        self._observation: list[float] = []
+
+    def observation_space(self, agent: str) -> spaces.Space:
+        return self.observation_spaces[agent]
+
+    def action_space(self, agent: str) -> spaces.Space:
+        return self.action_spaces[agent]
+
+    def reset(self, seed: int | None = None, options: dict | None = None) -> None:
+        if seed is not None or self._root_seed is None:
+            self._root_seed = seeding.fresh_seed() if seed is None else seed
+            self._deals = 0
+        self._deal_seed = seeding.derive(self._root_seed, "deal", self._deals)
+        self._deals += 1
+        deal.start(self._game, self._deal_seed)
+        self._actions = []
+        self._observation, self._legal = self._game.get_observation(), self._game.legal_actions()
+        self.agents = self.possible_agents[:]
+        self.rewards = {a: 0.0 for a in self.agents}
+        self._cumulative_rewards = {a: 0.0 for a in self.agents}
+        self.terminations = {a: False for a in self.agents}
+        self.truncations = {a: False for a in self.agents}
+        self.infos: dict[str, dict] = {a: {} for a in self.agents}
+        self.agent_selection = self.possible_agents[self._game.current_player()]
+
+    def observe(self, agent: str) -> dict[str, np.ndarray]:
+        seat = self.possible_agents.index(agent)
+        to_move = seat == self._game.current_player() and not self._game.is_terminal()
+        observation = self._observation if to_move else observation_of_seat(self._game, seat)
+        mask = (self._game.legal_action_mask().astype(np.int8) if to_move
+                else np.zeros(ACTIONS, np.int8))
+        return {"observation": as_array(observation), "action_mask": mask}
+
+    def step(self, action: int | None) -> None:
+        agent = self.agent_selection
+        if self.terminations[agent] or self.truncations[agent]:
+            self._was_dead_step(action)
+            return
+        self._cumulative_rewards[agent] = 0.0
+        if action not in self._legal:
+            self._end({a: (self.illegal_reward if a == agent else 0.0) for a in self.agents})
+            self.infos[agent] = {"illegal_action": action}
+        else:
+            self._actions.append(int(action))
+            self._observation, _, done, self._legal = self._game.step(int(action))
+            if done:
+                self._end(self._team_rewards())
+            else:
+                self.agent_selection = self.possible_agents[self._game.current_player()]
+        self._accumulate_rewards()
+
+    def _team_rewards(self) -> dict[str, float]:
+        outcome = self.reward_kind == "outcome"
+        ns, ew = self._game.deal_outcome() if outcome else self._game.rewards()
+        by_team = (ns - ew, ew - ns)
+        return {a: float(by_team[seat & 1]) for seat, a in enumerate(self.possible_agents)}
+
+    def _end(self, rewards: dict[str, float]) -> None:
+        self.rewards = rewards
+        self.terminations = {a: True for a in self.agents}
+
+    def render(self) -> str | None:
+        if self.render_mode is None:
+            return None
+        lines = [text.position(self._game)]
+        history = self._game.get_bid_history()
+        if history:
+            lines.append("auction: " + text.auction(history))
+        return "\n".join(lines)
+
+    def close(self) -> None:
+        pass
+
+    def __getstate__(self) -> dict:
+        state = self.__dict__.copy()
+        del state["_game"]
+        return state
+
+    def __setstate__(self, state: dict) -> None:
+        self.__dict__.update(state)
+        self._game = _mirtal.Env()
+        deal.Deal(self._game, [None] * 4).replay(self._deal_seed, self._actions)

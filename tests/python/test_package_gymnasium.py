@@ -1,0 +1,95 @@
+"""The Gymnasium environment: Gymnasium's checker, the learner's turns, rewards, illegal actions
+and exact pickling with agents that draw random numbers."""
+import copy
+import pickle
+
+import numpy as np
+import pytest
+
+gymnasium = pytest.importorskip("gymnasium")
+from gymnasium.utils.env_checker import check_env  # noqa: E402
+
+from mirtal.gymnasium import CoincheEnv  # noqa: E402
+
+
+def test_gymnasium_check_env(recwarn):
+    made = gymnasium.make("mirtal/Coinche-v0", opponents="random", render_mode="ansi")
+    assert isinstance(made.unwrapped, CoincheEnv)
+    check_env(made.unwrapped, skip_render_check=False)
+    assert not [str(w.message) for w in recwarn]
+
+
+def play(env, seed, rng_seed=0):
+    """Random legal actions to the end; returns (seats that were asked, rewards, observations)."""
+    rng = np.random.default_rng(rng_seed)
+    observation, info = env.reset(seed=seed)
+    asked, rewards, observations = [], [], [observation]
+    terminated = False
+    while not terminated:
+        asked.append(env.game.current_player())
+        action = int(rng.choice(np.flatnonzero(info["action_mask"])))
+        observation, reward, terminated, _, info = env.step(action)
+        rewards.append(reward)
+        observations.append(observation)
+    return asked, rewards, observations
+
+
+@pytest.mark.parametrize("learner, seats", [("N", {0}), ("W", {3}), ("EW", {1, 3})])
+def test_only_the_learner_is_asked_and_scored_at_the_end(learner, seats):
+    env = CoincheEnv(learner=learner, partner="random", opponents="heuristic")
+    team = min(seats) & 1
+    for seed in range(4):
+        asked, rewards, _ = play(env, seed)
+        assert set(asked) == seats  # every seat bids at least once
+        assert rewards[:-1] == [0.0] * (len(rewards) - 1)
+        scores = env.game.rewards()
+        assert rewards[-1] == scores[team] - scores[1 - team]
+        assert not env._view()[1]["action_mask"].any()
+
+
+def test_an_illegal_action_ends_with_the_penalty():
+    for reward, penalty in (("points", -1020.0), ("outcome", -1.0)):
+        env = CoincheEnv(reward=reward)
+        _, info = env.reset(seed=1)
+        illegal = int(np.flatnonzero(info["action_mask"] == 0)[0])
+        _, got, terminated, truncated, info = env.step(illegal)
+        assert (got, terminated, truncated, info["illegal_action"]) == (penalty, True, False, illegal)
+        with pytest.raises(RuntimeError, match="reset"):
+            env.step(0)
+
+
+def test_seeded_resets_give_the_same_deals_and_agent_choices():
+    a = CoincheEnv(opponents="random", partner="random")
+    b = CoincheEnv(opponents="random", partner="random")
+    runs = [play(env, 9) for env in (a, b)]
+    assert runs[0][:2] == runs[1][:2]
+    assert all(np.array_equal(x, y) for x, y in zip(runs[0][2], runs[1][2]))
+    assert play(a, 10)[2][0].tolist() != runs[0][2][0].tolist()
+
+
+@pytest.mark.parametrize("clone", [lambda e: pickle.loads(pickle.dumps(e)), copy.deepcopy])
+def test_a_copy_continues_exactly(clone):
+    env = CoincheEnv(learner="S", partner="random", opponents="random")
+    _, info = env.reset(seed=4)
+    rng = np.random.default_rng(3)
+    for _ in range(6):
+        _, _, terminated, _, info = env.step(int(rng.choice(np.flatnonzero(info["action_mask"]))))
+        assert not terminated
+    twin = clone(env)
+    assert twin.game.to_cfn() == env.game.to_cfn()
+    assert twin.game.get_bid_history() == env.game.get_bid_history()
+    traces = []
+    for e in (env, twin):
+        rng, info, trace, done = np.random.default_rng(5), e._view()[1], [], False
+        while not done:
+            observation, reward, done, _, info = e.step(
+                int(rng.choice(np.flatnonzero(info["action_mask"]))))
+            trace.append((observation.tolist(), reward))
+        traces.append(trace)
+    assert traces[0] == traces[1]
+    assert env.reset()[0].tolist() == twin.reset()[0].tolist()  # the next deal too
+
+
+def test_bad_learner():
+    with pytest.raises(ValueError, match="learner"):
+        CoincheEnv(learner="NE")

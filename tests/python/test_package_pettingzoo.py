@@ -1,0 +1,131 @@
+"""The PettingZoo environment: PettingZoo's own checks, every seat's point of view, rewards,
+illegal actions and exact pickling."""
+import copy
+import pickle
+import warnings
+
+import numpy as np
+import pytest
+
+pytest.importorskip("pettingzoo")
+from pettingzoo.test import api_test, seed_test  # noqa: E402
+
+from mirtal import pettingzoo as mpz  # noqa: E402
+
+
+def first_legal(observation):
+    """An opening bid of 80 when it is legal, else the lowest legal action (passes, then cards):
+    every deal is played out."""
+    legal = np.flatnonzero(observation["action_mask"])
+    return 1 if 1 in legal else int(legal[0])
+
+
+def test_pettingzoo_api_and_seed_tests():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # the checkers report problems as warnings
+        api_test(mpz.env(render_mode="ansi"), num_cycles=300)
+    seed_test(mpz.env, num_cycles=300)
+
+
+def run_episode(game, choose=first_legal):
+    """Plays to the end with `choose`; returns each agent's final reward and the actions."""
+    final, actions = {}, []
+    for agent in game.agent_iter():
+        observation, reward, termination, truncation, _ = game.last()
+        if termination or truncation:
+            final[agent] = reward
+            game.step(None)
+        else:
+            actions.append(choose(observation))
+            game.step(actions[-1])
+    return final, actions
+
+
+@pytest.mark.parametrize("reward", ["points", "outcome"])
+def test_team_rewards_at_the_end(reward):
+    for seed in range(6):
+        game = mpz.raw_env(reward=reward)
+        game.reset(seed=seed)
+        final, _ = run_episode(game)
+        ns, ew = final["player_0"], final["player_1"]
+        assert final["player_2"] == ns and final["player_3"] == ew and ns == -ew
+        scores = game._game.rewards() if reward == "points" else game._game.deal_outcome()
+        assert ns == scores[0] - scores[1]
+
+
+def test_every_seat_sees_the_deal_from_its_own_place():
+    game = mpz.raw_env()
+    game.reset(seed=8)
+    for _ in range(13):  # through the auction and into the second trick
+        agent = game.agent_selection
+        game.step(first_legal(game.observe(agent)))
+    env = game._game
+    before = (env.to_cfn(), env.legal_actions(), env.get_observation())
+    hands, trick = env.get_hands(), env.get_current_trick()
+    for seat, agent in enumerate(game.possible_agents):
+        seen = game.observe(agent)
+        observation = seen["observation"]
+        assert set(np.flatnonzero(observation[:32])) == set(hands[seat])
+        for offset in range(4):  # current trick blocks: me, next, partner, previous
+            block = observation[32 + 32 * offset: 64 + 32 * offset]
+            card = trick[(seat + offset) % 4]
+            assert list(np.flatnonzero(block)) == ([card] if card >= 0 else [])
+        to_move = seat == env.current_player()
+        assert seen["action_mask"].sum() == (len(env.legal_actions()) if to_move else 0)
+    assert (env.to_cfn(), env.legal_actions(), env.get_observation()) == before
+
+
+def test_an_illegal_action_is_a_loss_for_the_mover_only():
+    game = mpz.env()
+    game.reset(seed=3)
+    mover = game.agent_selection
+    illegal = int(np.flatnonzero(game.observe(mover)["action_mask"] == 0)[0])
+    game.step(illegal)
+    assert all(game.terminations.values())
+    assert game.rewards == {a: (-float(mpz.MAX_DEAL_SCORE) if a == mover else 0.0)
+                            for a in game.possible_agents}
+
+
+def test_reset_seeds_the_following_deals():
+    a, b = mpz.raw_env(), mpz.raw_env()
+    a.reset(seed=5)
+    b.reset(seed=5)
+    firsts = [run_episode(g)[1] for g in (a, b)]
+    a.reset()
+    b.reset()
+    seconds = [run_episode(g)[1] for g in (a, b)]
+    assert firsts[0] == firsts[1] and seconds[0] == seconds[1] and firsts[0] != seconds[0]
+
+
+def random_legal(seed):
+    rng = np.random.default_rng(seed)
+    return lambda observation: int(rng.choice(np.flatnonzero(observation["action_mask"])))
+
+
+@pytest.mark.parametrize("clone", [lambda g: pickle.loads(pickle.dumps(g)), copy.deepcopy])
+def test_a_copy_continues_exactly(clone):
+    game = mpz.env(render_mode="ansi")
+    game.reset(seed=21)
+    choose = random_legal(0)
+    for _ in range(15):
+        game.step(choose(game.observe(game.agent_selection)))
+    twin = clone(game)
+    assert twin.render() == game.render()
+    assert twin.unwrapped._game.get_bid_history() == game.unwrapped._game.get_bid_history()
+    traces = []
+    for g in (game, twin):
+        seen, choose = [], random_legal(7)
+        final, _ = run_episode(g, lambda o: seen.append(o["observation"]) or choose(o))
+        traces.append((final, np.array(seen)))
+    assert traces[0][0] == traces[1][0]
+    assert np.array_equal(traces[0][1], traces[1][1])
+
+
+def test_ansi_render_is_the_deal_as_a_table():
+    game = mpz.env(render_mode="ansi")
+    game.reset(seed=1)
+    shown = game.render()
+    assert "(dealer)" in shown and "to bid" in shown
+    game.step(first_legal(game.observe(game.agent_selection)))
+    assert "auction:" in game.render()
+    assert mpz.raw_env().render() is None
