@@ -1,6 +1,7 @@
 // The Env object: one deal, its history, its generator, and the call hold.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "engine/rng.h"
 #include "engine/state.h"
 #include "search/dd_table.h"
+#include "search/is_dd.h"
 
 namespace mirtal::py {
 
@@ -19,6 +21,10 @@ struct EnvCore {
   Rng rng;
   // The solver's 2 MiB of tables, made on the first solve and reused: every solve clears them.
   std::unique_ptr<DdTables> dd_tables;
+  // The sampled double-dummy search's four observers, made by the first dede_init and kept
+  // for the life of the Env; dede_init rebuilds their beliefs for each deal.
+  std::unique_ptr<std::array<DedeRecord, kNumSeats>> dede_records;
+  bool dede_initialised = false;  // dede_init was called since the last reset
 
   DdTables& solver_tables() {
     if (!dd_tables) dd_tables = std::make_unique<DdTables>();

@@ -79,6 +79,24 @@ PyMethodDef env_methods[] = {
     MIRTAL_ARGS(action_oracle_mcts, "time_ms",
                 "Oracle MCTS: perfect-information MCTS with time budget.\n"
                 "Sees all hands \xe2\x80\x94 strongest possible play but \"cheats\"."),
+    MIRTAL_NOARGS(dede_init,
+                  "Initialize IS-DD (Vure) beliefs for a new deal.\n"
+                  "Must be called after reset() and before action_dede()."),
+    MIRTAL_ARGS(dede_step, "action",
+                "Record an action for IS-DD beliefs, then step the game.\n"
+                "Returns (observation, reward, done, legal_actions) like step()."),
+    MIRTAL_ARGS(action_dede, "time_ms",
+                "Get IS-DD (Vure) action for current state. time_ms is the search budget in ms.\n"
+                "Must call dede_init() first and use dede_step() for all moves."),
+    MIRTAL_ARGS(action_dede_with_stats, "time_ms",
+                "Get IS-DD (Vure) action with search statistics.\n"
+                "Returns dict: {best_action, card_scores: [[card, avg_score]...], "
+                "determinizations, elapsed_ms}\n"
+                "During bidding, returns bid_improved_v2() with minimal stats."),
+    MIRTAL_ARGS(get_belief_weights, "observer",
+                "Get belief weights from IS-DD for a given observer.\n"
+                "Returns dict: {nn: [[f32; 32]; 4] | None, heuristic: [[f32; 32]; 4] | None}\n"
+                "Each is weights[player][card] probability distribution."),
     MIRTAL_NOARGS(action_oracle_dd,
                   "Oracle DD: exact double-dummy solver. Returns optimal card for current player.\n"
                   "Only valid during play phase. No time budget needed (~7ms median)."),

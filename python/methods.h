@@ -7,6 +7,14 @@ namespace mirtal::py {
 
 using FastArgs = PyObject* const*;
 
+// What step refuses before it changes anything (a finished deal, an illegal action): raises
+// and returns false.
+bool step_allowed(const GameState& state, uint8_t action);
+// Records an allowed action in the history, applies it and returns step's 4-tuple.
+PyObject* recorded_step(EnvCore& env, uint8_t action);
+// The monotonic clock in milliseconds, for the searches' "elapsed_ms".
+double monotonic_ms();
+
 // Running a deal.
 PyObject* env_reset(PyObject* self, PyObject*);
 PyObject* env_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
@@ -58,5 +66,14 @@ PyObject* env_legal_actions_reduced(PyObject* self, PyObject*);
 PyObject* env_action_oracle_dd(PyObject* self, PyObject*);
 PyObject* env_solve_all_suits(PyObject* self, PyObject*);
 PyObject* env_evaluate_hand(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
+
+// The sampled double-dummy search and its beliefs.
+PyObject* env_dede_init(PyObject* self, PyObject*);
+PyObject* env_dede_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* env_action_dede(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* env_action_dede_with_stats(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                     PyObject* kwnames);
+PyObject* env_get_belief_weights(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                 PyObject* kwnames);
 
 }  // namespace mirtal::py

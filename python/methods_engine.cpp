@@ -30,6 +30,7 @@ PyObject* env_reset(PyObject* self, PyObject*) {
   EnvCore& env = core_of(self);
   env.state = random_deal(env.rng);
   env.history.clear();
+  env.dede_initialised = false;
   Ref observation(observation_of(env));
   if (!observation) return nullptr;
   Ref legal(legal_list(env.state));
@@ -37,16 +38,19 @@ PyObject* env_reset(PyObject* self, PyObject*) {
   return PyTuple_Pack(2, observation.get(), legal.get());
 }
 
-PyObject* env_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
-  std::optional<Hold> hold;
-  uint8_t action;
-  if (!held_uint_argument(self, Access::kExclusive, "step", "action", args, nargs, kwnames, hold,
-                          action))
-    return nullptr;
-  EnvCore& env = core_of(self);
-  if (env.state.phase == kDone) return raise_internal("Cannot step a terminal state");
-  if (!is_legal_action(env.state, action))
-    return raise_value("Illegal action: " + std::to_string(action));
+bool step_allowed(const GameState& state, uint8_t action) {
+  if (state.phase == kDone) {
+    raise_internal("Cannot step a terminal state");
+    return false;
+  }
+  if (!is_legal_action(state, action)) {
+    raise_value("Illegal action: " + std::to_string(action));
+    return false;
+  }
+  return true;
+}
+
+PyObject* recorded_step(EnvCore& env, uint8_t action) {
   return guarded([&]() -> PyObject* {
     const int team = team_of(env.state.current_player);
     step_recorded(env.state, env.history, action);
@@ -61,6 +65,16 @@ PyObject* env_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kw
       if (!item) return nullptr;
     return result.release();
   });
+}
+
+PyObject* env_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
+  std::optional<Hold> hold;
+  uint8_t action;
+  if (!held_uint_argument(self, Access::kExclusive, "step", "action", args, nargs, kwnames, hold,
+                          action))
+    return nullptr;
+  EnvCore& env = core_of(self);
+  return step_allowed(env.state, action) ? recorded_step(env, action) : nullptr;
 }
 
 PyObject* env_current_player(PyObject* self, PyObject*) {

@@ -24,15 +24,11 @@ PyObject* env_action_oracle_mcts(PyObject* self, FastArgs args, Py_ssize_t nargs
   });
 }
 
-namespace {
-
 double monotonic_ms() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9) * 1000.0;
 }
-
-}  // namespace
 
 PyObject* env_legal_actions_reduced(PyObject* self, PyObject*) {
   Hold hold(self, Access::kShared);

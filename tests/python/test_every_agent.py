@@ -46,6 +46,7 @@ AGENTS = [
     Agent("action_oracle_dd", (), PLAY, wrong_phase("Oracle DD only valid during play phase"), deals=6),
     Agent("action_oracle_mcts", (1,), PLAY, wrong_phase("Oracle MCTS only valid during play phase"),
           deals=6),
+    Agent("action_dede", (1,), BID_AND_PLAY, deterministic=False, deals=6, setup="dede_init", step="dede_step"),
 ]
 
 

@@ -62,6 +62,18 @@ METHODS = [
     ("action_random()", "Get a random legal action."),
     ("action_oracle_mcts(time_ms)", "Oracle MCTS: perfect-information MCTS with time budget.\n"
      "Sees all hands \u2014 strongest possible play but \"cheats\"."),
+    ("dede_init()", "Initialize IS-DD (Vure) beliefs for a new deal.\n"
+     "Must be called after reset() and before action_dede()."),
+    ("dede_step(action)", "Record an action for IS-DD beliefs, then step the game.\n"
+     "Returns (observation, reward, done, legal_actions) like step()."),
+    ("action_dede(time_ms)", "Get IS-DD (Vure) action for current state. time_ms is the search budget in ms.\n"
+     "Must call dede_init() first and use dede_step() for all moves."),
+    ("action_dede_with_stats(time_ms)", "Get IS-DD (Vure) action with search statistics.\n"
+     "Returns dict: {best_action, card_scores: [[card, avg_score]...], determinizations, elapsed_ms}\n"
+     "During bidding, returns bid_improved_v2() with minimal stats."),
+    ("get_belief_weights(observer)", "Get belief weights from IS-DD for a given observer.\n"
+     "Returns dict: {nn: [[f32; 32]; 4] | None, heuristic: [[f32; 32]; 4] | None}\n"
+     "Each is weights[player][card] probability distribution."),
     ("action_oracle_dd()", "Oracle DD: exact double-dummy solver. Returns optimal card for current player.\n"
      "Only valid during play phase. No time budget needed (~7ms median)."),
     ("solve_all_suits()", "Solve all 4 trump suits with the DD solver.\n"

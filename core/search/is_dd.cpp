@@ -1,0 +1,133 @@
+#include "search/is_dd.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/play.h"
+#include "search/determinize.h"
+#include "search/solver.h"
+
+namespace mirtal {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr CardSet kAllCards = ~CardSet{0};
+
+bool better_for(int seat, float score, float best) {
+  return team_of(seat) == 0 ? score > best : score < best;
+}
+
+IsDdResult single_world_result(const GameState& world, DdTables& tables) {
+  const DdRootResult root = dd_solve_root(world, tables);
+  IsDdResult result{};
+  result.count = root.count;
+  result.worlds = 1;
+  result.best_card = root.best_card;
+  for (int i = 0; i < root.count; ++i)
+    result.cards[i] = IsDdCardScore{root.entries[i].card, static_cast<float>(root.entries[i].value)};
+  return result;
+}
+
+}  // namespace
+
+void dede_start_deal(DedeRecord& record, const GameState& state, int observer) {
+  record.beliefs = init_card_beliefs(state, observer);
+}
+
+void dede_record_action(DedeRecord& record, const GameState& before, int actor, int action) {
+  if (record.beliefs) update_card_beliefs(*record.beliefs, before, actor, action);
+}
+
+uint64_t is_dd_budget_ms(uint32_t time_ms, int cards) {
+  return std::max<uint64_t>(1, uint64_t(cards) * time_ms / 8);
+}
+
+std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs& beliefs) {
+  const int observer = state.current_player;
+  GameState world = state;
+  for (int seat = 0; seat < kNumSeats; ++seat)
+    if (seat != observer) world.hands[seat] = 0;
+  for (CardSet hidden = kAllCards & ~(state.played | state.hands[observer]); hidden;
+       hidden &= hidden - 1) {
+    const int card = lowest_card(hidden);
+    int holder = -1;
+    for (int seat = 0; seat < kNumSeats; ++seat) {
+      if (seat == observer || !(beliefs.weights[seat][card] > 0.0f)) continue;
+      if (holder >= 0) return std::nullopt;
+      holder = seat;
+    }
+    if (holder < 0) return std::nullopt;
+    world.hands[holder] |= card_bit(card);
+  }
+  for (int seat = 0; seat < kNumSeats; ++seat)
+    if (card_count(world.hands[seat]) != card_count(state.hands[seat])) return std::nullopt;
+  return world;
+}
+
+std::optional<GameState> is_dd_world(const GameState& state, const WorldWeights* weights, Rng& rng) {
+  const int observer = state.current_player;
+  if (weights)
+    if (auto world = determinize_weighted(state, observer, *weights, rng)) return world;
+  return determinize_uniform(state, observer, rng);
+}
+
+std::optional<IsDdResult> is_dd_search(const GameState& state, const DedeRecord& record,
+                                       DdTables& tables, uint32_t time_ms, Rng& rng,
+                                       const InterruptCheck& interrupt) {
+  IsDdResult result{};
+  const CardSet legal = state.phase == kPlaying ? legal_plays(state) : 0;
+  if (legal == 0) return result;
+  if (card_count(legal) == 1) {
+    result.count = 1;
+    result.cards[0] = IsDdCardScore{static_cast<uint8_t>(lowest_card(legal)), kUnsolvedCardScore};
+    result.best_card = result.cards[0].card;
+    return result;
+  }
+  if (record.beliefs)
+    if (const auto world = pinned_world(state, *record.beliefs))
+      return single_world_result(*world, tables);
+
+  const int observer = state.current_player;
+  std::optional<CardBeliefs> chances;
+  if (record.beliefs) chances = normalised_card_beliefs(*record.beliefs);
+  const WorldWeights* weights = chances ? &chances->weights : nullptr;
+
+  // Sums of many worlds' values outgrow the 24 bits a float holds exactly.
+  int64_t sums[kNumCards] = {};
+  uint64_t counts[kNumCards] = {};
+  Rng draws = rng;
+  const auto deadline =
+      Clock::now() + std::chrono::milliseconds(is_dd_budget_ms(time_ms, card_count(state.hands[observer])));
+  while (Clock::now() < deadline) {
+    if (interrupt()) return std::nullopt;
+    const std::optional<GameState> world = is_dd_world(state, weights, draws);
+    if (!world) continue;
+    const DdRootResult root = dd_solve_root(*world, tables);
+    for (int i = 0; i < root.count; ++i) {
+      sums[root.entries[i].card] += root.entries[i].value;
+      ++counts[root.entries[i].card];
+    }
+    ++result.worlds;
+  }
+  rng = draws;
+
+  for (CardSet cards = legal; cards; cards &= cards - 1) {
+    const int card = lowest_card(cards);
+    const float score =
+        counts[card] ? static_cast<float>(static_cast<double>(sums[card]) / static_cast<double>(counts[card]))
+                     : kUnsolvedCardScore;
+    result.cards[result.count++] = IsDdCardScore{static_cast<uint8_t>(card), score};
+  }
+  result.best_card = result.cards[0].card;
+  float best = result.cards[0].score;
+  for (int i = 1; i < result.count; ++i)
+    if (better_for(observer, result.cards[i].score, best)) {
+      best = result.cards[i].score;
+      result.best_card = result.cards[i].card;
+    }
+  return result;
+}
+
+}  // namespace mirtal

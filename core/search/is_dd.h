@@ -1,0 +1,66 @@
+// Sampled double-dummy search: the seat to move sees only its own hand, draws the hidden
+// cards from what it believes, solves each world exactly and plays the card whose average
+// value is best for its team.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "belief/card_beliefs.h"
+#include "engine/rng.h"
+#include "engine/state.h"
+#include "search/dd_table.h"
+#include "search/interrupt.h"
+
+namespace mirtal {
+
+// What one observing seat keeps through a deal: the beliefs every action refines.
+struct DedeRecord {
+  std::optional<CardBeliefs> beliefs;
+};
+
+// Rebuilds the record's beliefs for a new deal (or a position reached without them).
+void dede_start_deal(DedeRecord& record, const GameState& state, int observer);
+// Brings the record up to date with one action of `actor`, given the state before it.
+void dede_record_action(DedeRecord& record, const GameState& before, int actor, int action);
+
+// A card that no world was solved for is scored as half the deal's points.
+constexpr float kUnsolvedCardScore = kDealPoints / 2.0f;
+
+struct IsDdCardScore {
+  uint8_t card;
+  float score;  // average final NS trick points reached when the card is played
+};
+
+struct IsDdResult {
+  IsDdCardScore cards[8];  // ascending card order; the solver's order for a single world
+  uint8_t count;           // 0 once the deal is over
+  uint64_t worlds;         // worlds solved
+  uint8_t best_card;       // 0 once the deal is over
+};
+
+// The milliseconds a search may spend for a hand of `cards`: a full hand gets all of
+// `time_ms`, each card fewer an eighth less, never below 1.
+uint64_t is_dd_budget_ms(uint32_t time_ms, int cards);
+
+// The one world left when the beliefs put every hidden card on a single seat and those
+// seats' hands come out at their true sizes; none otherwise.
+std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs& beliefs);
+
+// Chances [seat][card] that worlds are drawn with.
+using WorldWeights = float[kNumSeats][kNumCards];
+
+// A world for the seat to move, drawn with `weights` (nullptr for none) and uniformly when
+// the weights leave no world.
+std::optional<GameState> is_dd_world(const GameState& state, const WorldWeights* weights, Rng& rng);
+
+// Chooses a card for the seat to move in a Playing state whose hands can be played out,
+// solving worlds in `tables` until the budget of `time_ms` is spent. A single legal card is
+// answered at once; beliefs that leave one world solve it once; a finished deal has no card.
+// Polls `interrupt` between worlds; an interrupted search returns none and leaves `rng` as
+// it found it.
+std::optional<IsDdResult> is_dd_search(const GameState& state, const DedeRecord& record,
+                                       DdTables& tables, uint32_t time_ms, Rng& rng,
+                                       const InterruptCheck& interrupt);
+
+}  // namespace mirtal

@@ -1,0 +1,135 @@
+// The sampled double-dummy search: per-observer beliefs kept through the deal, the search
+// itself and the beliefs it samples from.
+#include "bid/eval/improved.h"
+#include "methods.h"
+#include "search/is_dd.h"
+
+namespace mirtal::py {
+
+namespace {
+
+constexpr char kNotInitialised[] = "Call dede_init() first";
+
+int default_bid(const GameState& state) { return improved_v2_bid(state, kImprovedV2DefL1); }
+
+bool signals_pending(void*) { return PyErr_CheckSignals() != 0; }
+
+// The search for the seat to move; none with a Python error set (a position the solver
+// cannot play out, or an interrupt).
+std::optional<IsDdResult> dede_search(EnvCore& env, uint32_t time_ms) {
+  if (env.state.phase == kPlaying && !playable_deal(env.state)) return std::nullopt;
+  const DedeRecord& record = (*env.dede_records)[env.state.current_player];
+  const InterruptCheck interrupt{signals_pending, nullptr};
+  return is_dd_search(env.state, record, env.solver_tables(), time_ms, env.rng, interrupt);
+}
+
+// A 4 x 32 table as four lists of floats, seat by seat.
+PyObject* seat_card_table(const float (&table)[kNumSeats][kNumCards]) {
+  Ref rows(PyList_New(kNumSeats));
+  if (!rows) return nullptr;
+  for (int seat = 0; seat < kNumSeats; ++seat) {
+    PyObject* row = float_list(table[seat], kNumCards);
+    if (!row) return nullptr;
+    PyList_SET_ITEM(rows.get(), seat, row);
+  }
+  return rows.release();
+}
+
+PyObject* card_score_list(const IsDdResult& result) {
+  Ref list(PyList_New(result.count));
+  if (!list) return nullptr;
+  for (int i = 0; i < result.count; ++i) {
+    PyObject* pair = Py_BuildValue("(id)", result.cards[i].card, result.cards[i].score);
+    if (!pair) return nullptr;
+    PyList_SET_ITEM(list.get(), i, pair);
+  }
+  return list.release();
+}
+
+// The statistics dict, keys in their documented order.
+PyObject* stats_dict(int best_action, PyObject* card_scores, uint64_t worlds, double elapsed_ms) {
+  Ref scores(card_scores);
+  if (!scores) return nullptr;
+  return Py_BuildValue("{s:i,s:O,s:K,s:d}", "best_action", best_action, "card_scores",
+                       scores.get(), "determinizations",
+                       static_cast<unsigned long long>(worlds), "elapsed_ms", elapsed_ms);
+}
+
+// The card (or, with `stats`, the statistics dict) of the seat to move. In the bidding the
+// default bidder answers; the statistics do so even before dede_init.
+PyObject* dede_answer(PyObject* self, const char* function, FastArgs args, Py_ssize_t nargs,
+                      PyObject* kwnames, bool stats) {
+  std::optional<Hold> hold;
+  uint32_t time_ms;
+  if (!held_uint_argument(self, Access::kExclusive, function, "time_ms", args, nargs, kwnames,
+                          hold, time_ms))
+    return nullptr;
+  EnvCore& env = core_of(self);
+  const bool bidding = env.state.phase == kBidding;
+  if (bidding && stats) return stats_dict(default_bid(env.state), PyList_New(0), 0, 0.0);
+  if (!env.dede_initialised) return raise_runtime(kNotInitialised);
+  if (bidding) return PyLong_FromLong(default_bid(env.state));
+  const double start = monotonic_ms();
+  const std::optional<IsDdResult> result = dede_search(env, time_ms);
+  if (!result) return nullptr;
+  if (!stats) return PyLong_FromLong(result->best_card);
+  const double elapsed = monotonic_ms() - start;
+  return stats_dict(result->best_card, card_score_list(*result), result->worlds, elapsed);
+}
+
+}  // namespace
+
+PyObject* env_dede_init(PyObject* self, PyObject*) {
+  Hold hold(self, Access::kExclusive);
+  if (!hold.ok()) return nullptr;
+  return guarded([&]() -> PyObject* {
+    EnvCore& env = core_of(self);
+    if (!env.dede_records) env.dede_records = std::make_unique<std::array<DedeRecord, kNumSeats>>();
+    for (int observer = 0; observer < kNumSeats; ++observer)
+      dede_start_deal((*env.dede_records)[observer], env.state, observer);
+    env.dede_initialised = true;
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* env_dede_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
+  std::optional<Hold> hold;
+  uint8_t action;
+  if (!held_uint_argument(self, Access::kExclusive, "dede_step", "action", args, nargs, kwnames,
+                          hold, action))
+    return nullptr;
+  EnvCore& env = core_of(self);
+  if (!step_allowed(env.state, action)) return nullptr;
+  if (env.dede_records)
+    for (DedeRecord& record : *env.dede_records)
+      dede_record_action(record, env.state, env.state.current_player, action);
+  return recorded_step(env, action);
+}
+
+PyObject* env_action_dede(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
+  return dede_answer(self, "action_dede", args, nargs, kwnames, false);
+}
+
+PyObject* env_action_dede_with_stats(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                     PyObject* kwnames) {
+  return dede_answer(self, "action_dede_with_stats", args, nargs, kwnames, true);
+}
+
+PyObject* env_get_belief_weights(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                 PyObject* kwnames) {
+  std::optional<Hold> hold;
+  uint8_t observer;
+  if (!held_uint_argument(self, Access::kExclusive, "get_belief_weights", "observer", args, nargs,
+                          kwnames, hold, observer))
+    return nullptr;
+  EnvCore& env = core_of(self);
+  if (!env.dede_initialised) return raise_runtime(kNotInitialised);
+  if (observer >= kNumSeats) return raise_value("observer must be 0-3");
+  const DedeRecord& record = (*env.dede_records)[observer];
+  Ref heuristic(record.beliefs ? seat_card_table(normalised_card_beliefs(*record.beliefs).weights)
+                               : Py_NewRef(Py_None));
+  if (!heuristic) return nullptr;
+  return Py_BuildValue("{s:O,s:O}", "nn", Py_None, "heuristic", heuristic.get());
+}
+
+}  // namespace mirtal::py

@@ -1,0 +1,284 @@
+#include "search/is_dd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "engine/play.h"
+#include "search/solver.h"
+#include "test_support.h"
+
+namespace mirtal {
+namespace {
+
+using test::seeded_rng;
+
+constexpr uint32_t kForever = std::numeric_limits<uint32_t>::max();
+// Far longer than an answer that needs no sampling takes: a search that waits fails slowly.
+constexpr uint32_t kLongBudget = 5000;
+
+CardSet hidden_cards(const GameState& s) {
+  return ~(s.played | s.hands[s.current_player]);
+}
+
+// Beliefs that know every hand: each card a weight of 1 at its holder only.
+CardBeliefs seeing_beliefs(const GameState& s) {
+  CardBeliefs beliefs{};
+  beliefs.observer = s.current_player;
+  for (int seat = 0; seat < kNumSeats; ++seat)
+    for (CardSet c = s.hands[seat]; c; c &= c - 1) beliefs.weights[seat][lowest_card(c)] = 1.0f;
+  return beliefs;
+}
+
+// A position after `played` cards whose seat to move has more than one legal card.
+GameState open_position(Rng& rng, int played) {
+  for (;;) {
+    const GameState s = test::random_position(rng, played);
+    if (s.phase == kPlaying && card_count(legal_plays(s)) > 1) return s;
+  }
+}
+
+// The seat to move's partner and opponents marked void in every suit they do not hold, for a
+// position where that leaves each hidden card one possible holder.
+GameState position_with_one_world(Rng& rng, int played) {
+  for (;;) {
+    GameState s = open_position(rng, played);
+    for (int seat = 0; seat < kNumSeats; ++seat)
+      for (int suit = 0; suit < 4; ++suit)
+        if (!(s.hands[seat] & suit_mask(suit))) s.voids[seat] |= uint8_t(1 << suit);
+    bool unique = true;
+    for (int suit = 0; suit < 4; ++suit) {
+      int holders = 0;
+      for (int seat = 0; seat < kNumSeats; ++seat)
+        holders += seat != s.current_player && (s.hands[seat] & suit_mask(suit)) != 0;
+      unique &= holders <= 1;
+    }
+    if (unique) return s;
+  }
+}
+
+void expect_cards_ascending_once(const IsDdResult& r, CardSet legal) {
+  CardSet listed = 0;
+  for (int i = 0; i < r.count; ++i) {
+    if (i > 0) {
+      EXPECT_LT(r.cards[i - 1].card, r.cards[i].card);
+    }
+    listed |= card_bit(r.cards[i].card);
+  }
+  EXPECT_EQ(listed, legal);
+}
+
+TEST(IsDd, BudgetScalesWithTheHand) {
+  const struct {
+    uint32_t time_ms;
+    int cards;
+    uint64_t budget;
+  } cases[] = {{100, 8, 100}, {100, 4, 50}, {100, 1, 12}, {7, 1, 1}, {0, 8, 1},
+               {kForever, 8, kForever}, {kForever, 1, kForever / 8}};
+  for (const auto& c : cases)
+    EXPECT_EQ(is_dd_budget_ms(c.time_ms, c.cards), c.budget) << c.time_ms << " " << c.cards;
+}
+
+TEST(IsDd, NoChoiceIsAnsweredAtOnce) {
+  Rng rng = seeded_rng(1);
+  DdTables tables;
+  // The last trick, and cards forced
+  // earlier by the duty to follow.
+  int forced = 0;
+  for (int seed = 0; seed < 200; ++seed) {
+    Rng deals = seeded_rng(100 + seed);
+    GameState s = test::random_position(deals, seed < 20 ? 28 + seed % 4 : seed % 28);
+    const CardSet legal = s.phase == kPlaying ? legal_plays(s) : 0;
+    if (card_count(legal) != 1) continue;
+    forced += card_count(s.hands[s.current_player]) > 1;
+    DedeRecord record;
+    dede_start_deal(record, s, s.current_player);
+    const auto r = is_dd_search(s, record, tables, kLongBudget, rng, {});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->count, 1);
+    EXPECT_EQ(r->cards[0].card, lowest_card(legal));
+    EXPECT_EQ(r->cards[0].score, 81.0f);
+    EXPECT_EQ(r->worlds, 0u);
+    EXPECT_EQ(r->best_card, lowest_card(legal));
+  }
+  EXPECT_GT(forced, 0);
+  // Nothing to choose once the deal is over, or before the play starts.
+  Rng deals = seeded_rng(2);
+  GameState done = test::random_position(deals, 32);
+  ASSERT_EQ(done.phase, kDone);
+  for (const GameState& s : {done, random_deal(deals)}) {
+    const auto r = is_dd_search(s, DedeRecord{}, tables, kLongBudget, rng, {});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->count, 0);
+    EXPECT_EQ(r->worlds, 0u);
+    EXPECT_EQ(r->best_card, 0);
+  }
+}
+
+TEST(IsDd, PinnedWorldNeedsOneHolderPerCardAndTrueHandSizes) {
+  Rng deals = seeded_rng(3);
+  const GameState s = open_position(deals, 13);
+  const CardBeliefs seeing = seeing_beliefs(s);
+  const int card = lowest_card(hidden_cards(s));
+  const int holder = [&] {
+    for (int seat = 0;; ++seat)
+      if (contains(s.hands[seat], card)) return seat;
+  }();
+  const int other = [&] {
+    for (int seat = 0;; ++seat)
+      if (seat != holder && seat != s.current_player) return seat;
+  }();
+
+  CardBeliefs shared = seeing;  // a second seat may hold it
+  shared.weights[other][card] = 0.5f;
+  CardBeliefs nobody = seeing;  // no seat may hold it
+  nobody.weights[holder][card] = 0.0f;
+  CardBeliefs moved = seeing;  // its only seat is one whose hand would come out too long
+  moved.weights[holder][card] = 0.0f;
+  moved.weights[other][card] = 1.0f;
+  CardBeliefs observer_only = seeing;  // the observer's own row does not count
+  observer_only.weights[holder][card] = 0.0f;
+  observer_only.weights[s.current_player][card] = 1.0f;
+
+  const auto world = pinned_world(s, seeing);
+  ASSERT_TRUE(world);
+  EXPECT_EQ(0, std::memcmp(&*world, &s, sizeof s));
+  for (const CardBeliefs& beliefs : {shared, nobody, moved, observer_only})
+    EXPECT_FALSE(pinned_world(s, beliefs));
+}
+
+TEST(IsDd, PinnedWorldIsSolvedOnceInTheSolversOrder) {
+  Rng rng = seeded_rng(4);
+  DdTables tables, oracle_tables;
+  for (int played : {0, 6, 13, 17, 22, 26}) {
+    Rng deals = seeded_rng(400 + played);
+    const GameState s = open_position(deals, played);
+    const DedeRecord record{seeing_beliefs(s)};
+    const Rng before = rng;
+    const auto r = is_dd_search(s, record, tables, kLongBudget, rng, {});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->worlds, 1u);
+    const DdRootResult exact = dd_solve_root(s, oracle_tables);
+    ASSERT_EQ(r->count, exact.count);
+    for (int i = 0; i < exact.count; ++i) {
+      EXPECT_EQ(r->cards[i].card, exact.entries[i].card) << played;
+      EXPECT_EQ(r->cards[i].score, exact.entries[i].value) << played;
+    }
+    EXPECT_EQ(r->best_card, dd_best_card(s, oracle_tables)) << played;
+    EXPECT_EQ(Rng(before).next(), Rng(rng).next()) << "a single world draws nothing";
+  }
+}
+
+TEST(IsDd, SampledScoresAverageTheWorldsValues) {
+  // The voids leave one world: every sample is it, so each average is its exact value.
+  Rng rng = seeded_rng(5);
+  DdTables tables, oracle_tables;
+  for (int played : {20, 23, 25}) {
+    Rng deals = seeded_rng(500 + played);
+    const GameState s = position_with_one_world(deals, played);
+    const auto r = is_dd_search(s, DedeRecord{}, tables, 8, rng, {});
+    ASSERT_TRUE(r);
+    EXPECT_GT(r->worlds, 0u);
+    expect_cards_ascending_once(*r, legal_plays(s));
+    const DdRootResult exact = dd_solve_root(s, oracle_tables);
+    for (int i = 0; i < exact.count; ++i)
+      for (int j = 0; j < r->count; ++j)
+        if (r->cards[j].card == exact.entries[i].card) {
+          EXPECT_EQ(r->cards[j].score, exact.entries[i].value);
+        }
+  }
+}
+
+TEST(IsDd, BestCardIsHighestForNsLowestForEw) {
+  Rng rng = seeded_rng(6);
+  DdTables tables;
+  int teams_seen[2] = {};
+  for (int seed = 0; seed < 24; ++seed) {
+    Rng deals = seeded_rng(600 + seed);
+    const GameState s = open_position(deals, 14 + seed % 7);
+    DedeRecord record;
+    dede_start_deal(record, s, s.current_player);
+    const auto r = is_dd_search(s, record, tables, 4, rng, {});
+    ASSERT_TRUE(r);
+    expect_cards_ascending_once(*r, legal_plays(s));
+    const bool ns = team_of(s.current_player) == 0;
+    ++teams_seen[!ns];
+    int best = 0;
+    for (int i = 1; i < r->count; ++i)
+      if (ns ? r->cards[i].score > r->cards[best].score : r->cards[i].score < r->cards[best].score)
+        best = i;
+    EXPECT_EQ(r->best_card, r->cards[best].card) << seed;
+    for (int i = 0; i < r->count; ++i) {
+      EXPECT_GE(r->cards[i].score, 0.0f);
+      EXPECT_LE(r->cards[i].score, 252.0f);
+    }
+  }
+  EXPECT_GT(teams_seen[0], 0);
+  EXPECT_GT(teams_seen[1], 0);
+}
+
+TEST(IsDd, WorldsKeepVoidsHandSizesAndWhatTheObserverKnows) {
+  Rng rng = seeded_rng(7);
+  int voids_seen = 0, worlds = 0;
+  for (int seed = 0; seed < 40; ++seed) {
+    Rng deals = seeded_rng(700 + seed);
+    const GameState s = open_position(deals, 8 + seed % 20);
+    const int observer = s.current_player;
+    const CardBeliefs chances = normalised_card_beliefs(init_card_beliefs(s, observer));
+    // Weights that forbid every hidden card leave only the uniform draw.
+    const WorldWeights forbidding{};
+    const WorldWeights* const sources[] = {&chances.weights, &forbidding, nullptr};
+    for (const WorldWeights* weights : sources)
+      for (int draw = 0; draw < 50; ++draw) {
+        // The uniform draw makes one attempt, which the voids may defeat.
+        const auto world = is_dd_world(s, weights, rng);
+        if (!world) continue;
+        ++worlds;
+        EXPECT_EQ(world->hands[observer], s.hands[observer]);
+        EXPECT_EQ(world->played, s.played);
+        CardSet dealt = 0;
+        for (int seat = 0; seat < kNumSeats; ++seat) {
+          EXPECT_EQ(card_count(world->hands[seat]), card_count(s.hands[seat]));
+          dealt |= world->hands[seat];
+          for (int suit = 0; suit < 4; ++suit)
+            if (s.voids[seat] >> suit & 1) {
+              EXPECT_EQ(world->hands[seat] & suit_mask(suit), 0u) << seed;
+              voids_seen += seat != observer;
+            }
+        }
+        EXPECT_EQ(dealt, ~s.played);
+      }
+  }
+  EXPECT_GT(voids_seen, 0);
+  EXPECT_GT(worlds, 40 * 3 * 50 / 2);
+}
+
+// Lets a search poll `allowed` times, then asks it to stop.
+struct Countdown {
+  int polls = 0, allowed = 0;
+  static bool stop(void* context) {
+    auto* countdown = static_cast<Countdown*>(context);
+    return ++countdown->polls > countdown->allowed;
+  }
+};
+
+TEST(IsDd, InterruptedSearchReturnsNothingAndLeavesTheGenerator) {
+  Rng deals = seeded_rng(8);
+  const GameState s = open_position(deals, 16);
+  DedeRecord record;
+  dede_start_deal(record, s, s.current_player);
+  DdTables tables;
+  for (int allowed : {0, 3}) {
+    Countdown countdown{0, allowed};
+    Rng rng = seeded_rng(9);
+    const Rng before = rng;
+    EXPECT_FALSE(is_dd_search(s, record, tables, kForever, rng, {Countdown::stop, &countdown}));
+    EXPECT_EQ(countdown.polls, allowed + 1);
+    EXPECT_EQ(Rng(before).next(), rng.next());
+  }
+}
+
+}  // namespace
+}  // namespace mirtal

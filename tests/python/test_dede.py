@@ -1,0 +1,190 @@
+"""The sampled double-dummy search from Python: its set-up rules, its step, its statistics and the
+beliefs it reports."""
+import random
+import signal
+
+import pytest
+
+import _mirtal
+from _mirtal import Env
+from conftest import BIDDING, DONE, PLAYING, seeded_env
+
+NOT_INITIALISED = "^Call dede_init\\(\\) first$"
+LONG = 5000  # ms: far longer than an answer that needs no sampling takes
+
+
+def playing_env(seed, contract=(0, 80, 0, 0)):
+    env = seeded_env(seed)
+    env.set_contract(*contract)
+    env.set_phase_playing()
+    env.dede_init()
+    return env
+
+
+def play_randomly(env, rng, cards):
+    for _ in range(cards):
+        env.dede_step(rng.choice(env.legal_actions()))
+
+
+def all_beliefs(env):
+    return [env.get_belief_weights(observer) for observer in range(4)]
+
+
+def test_set_up_rules_in_their_order():
+    env = seeded_env(1)
+    with pytest.raises(RuntimeError, match=NOT_INITIALISED):
+        env.action_dede(1)
+    # The statistics answer the bidding without the set-up, with the default bidder.
+    stats = env.action_dede_with_stats(1)
+    assert stats == {"best_action": env.bid_improved(), "card_scores": [], "determinizations": 0,
+                     "elapsed_ms": 0.0}
+    assert list(stats) == ["best_action", "card_scores", "determinizations", "elapsed_ms"]
+    with pytest.raises(RuntimeError, match=NOT_INITIALISED):
+        env.get_belief_weights(9)  # the set-up is checked before the observer
+    with pytest.raises(OverflowError):
+        env.get_belief_weights(256)
+    env.dede_init()
+    assert env.action_dede(time_ms=1) == env.bid_improved()
+    with pytest.raises(ValueError, match="^observer must be 0-3$"):
+        env.get_belief_weights(4)
+    with pytest.raises(OverflowError):
+        env.action_dede(-1)
+    env.reset()  # a new deal needs a new set-up
+    env.set_contract(0, 80, 0, 0)
+    env.set_phase_playing()
+    for method in ("action_dede", "action_dede_with_stats"):
+        with pytest.raises(RuntimeError, match=NOT_INITIALISED):
+            getattr(env, method)(1)
+    with pytest.raises(RuntimeError, match=NOT_INITIALISED):
+        env.get_belief_weights(0)
+
+
+def test_dede_step_returns_what_step_returns_and_refuses_what_step_refuses():
+    for seed in range(8):
+        stepped, recorded = seeded_env(seed), seeded_env(seed)
+        recorded.dede_init()
+        rng = random.Random(seed)
+        while not stepped.is_terminal():
+            legal = stepped.legal_actions()
+            illegal = next(a for a in range(256) if a not in legal)
+            before = bytes(recorded.get_state_bytes()), all_beliefs(recorded)
+            for bad in (illegal, 255):
+                with pytest.raises(ValueError, match=f"^Illegal action: {bad}$"):
+                    recorded.dede_step(bad)
+            assert (bytes(recorded.get_state_bytes()), all_beliefs(recorded)) == before
+            action = rng.choice(legal)
+            assert recorded.dede_step(action=action) == stepped.step(action)
+        assert recorded.get_bid_history() == stepped.get_bid_history()
+        with pytest.raises(_mirtal._InternalError, match="^Cannot step a terminal state$"):
+            recorded.dede_step(0)
+    # Without a set-up it is a plain step.
+    plain, stepped = seeded_env(3), seeded_env(3)
+    assert plain.dede_step(0) == stepped.step(0)
+
+
+def test_statistics_describe_the_choice_and_change_nothing():
+    teams = set()
+    for seed in range(10):
+        env = playing_env(seed)
+        rng = random.Random(seed)
+        play_randomly(env, rng, 12 + seed % 5)
+        while len(env.legal_actions()) == 1:  # a forced card is answered without sampling
+            play_randomly(env, rng, 1)
+        before = bytes(env.get_state_bytes()), all_beliefs(env), env.get_observation()
+        stats = env.action_dede_with_stats(4)
+        assert list(stats) == ["best_action", "card_scores", "determinizations", "elapsed_ms"]
+        legal = env.legal_actions()
+        assert [card for card, _ in stats["card_scores"]] == legal
+        assert all(type(pair) is tuple and type(pair[0]) is int and type(pair[1]) is float
+                   for pair in stats["card_scores"])
+        assert all(0.0 <= score <= 252.0 for _, score in stats["card_scores"])
+        assert type(stats["determinizations"]) is int and stats["determinizations"] >= 1
+        assert type(stats["elapsed_ms"]) is float and stats["elapsed_ms"] >= 0.0
+        # NS wants the highest average, EW the lowest; ties go to the lower card.
+        ns = env.current_player() % 2 == 0
+        teams.add(ns)
+        scores = dict(stats["card_scores"])
+        best = max(scores.values()) if ns else min(scores.values())
+        assert stats["best_action"] == min(c for c, s in scores.items() if s == best)
+        assert env.action_dede(4) in legal
+        assert (bytes(env.get_state_bytes()), all_beliefs(env), env.get_observation()) == before
+    assert teams == {True, False}
+
+
+def test_no_choice_answers_at_once():
+    env = playing_env(4)
+    play_randomly(env, random.Random(4), 28)  # every seat holds its last card
+    only = env.legal_actions()
+    assert len(only) == 1
+    assert env.action_dede_with_stats(LONG)["card_scores"] == [(only[0], 81.0)]
+    assert env.action_dede_with_stats(LONG)["determinizations"] == 0
+    assert env.action_dede(LONG) == only[0]
+    play_randomly(env, random.Random(4), 4)
+    assert env.phase() == DONE
+    stats = env.action_dede_with_stats(LONG)
+    assert (stats["best_action"], stats["card_scores"], stats["determinizations"]) == (0, [], 0)
+    assert env.action_dede(LONG) == 0
+
+
+def test_positions_the_solver_cannot_play_are_refused_as_the_oracle_refuses_them():
+    short = Env.deal_with_hands(0, [[0, 1], [2], [3], [4]])
+    short.set_contract(0, 80, 0, 0)
+    short.set_phase_playing()
+    short.dede_init()
+    with pytest.raises(ValueError) as oracle:
+        short.action_oracle_dd()
+    for method in ("action_dede", "action_dede_with_stats"):
+        with pytest.raises(ValueError, match=f"^{oracle.value}$"):
+            getattr(short, method)(1)
+
+
+def test_heuristic_weights_are_the_card_beliefs_normalised_per_card():
+    env = playing_env(5)
+    rng = random.Random(5)
+    voids_checked = 0
+    for _ in range(20):
+        for observer in range(4):
+            weights = env.get_belief_weights(observer)
+            assert list(weights) == ["nn", "heuristic"] and weights["nn"] is None
+            table = weights["heuristic"]
+            assert len(table) == 4 and all(len(row) == 32 for row in table)
+            hands, played = env.get_hands(), set(env.get_played_cards())
+            for c in range(32):
+                column = [table[seat][c] for seat in range(4)]
+                if c in played:
+                    assert column == [0.0] * 4
+                elif c in hands[observer]:
+                    assert column[observer] == 1.0 and sum(column) == 1.0
+                else:
+                    assert column[observer] == 0.0 and sum(column) == pytest.approx(1.0, abs=1e-6)
+        trick, lead = env.get_current_trick(), env.get_trick_lead()
+        seat, card = env.current_player(), rng.choice(env.legal_actions())
+        env.dede_step(card)
+        if seat != lead and card // 8 != trick[lead] // 8:
+            # Shown out of the led suit: nobody believes it holds another card of it.
+            for observer in set(range(4)) - {seat}:
+                table = env.get_belief_weights(observer)["heuristic"]
+                assert all(table[seat][c] == 0.0 for c in range(trick[lead] // 8 * 8, trick[lead] // 8 * 8 + 8))
+                voids_checked += 1
+    assert voids_checked > 0
+
+
+def test_a_signal_interrupts_the_search_and_leaves_the_env_as_it_was():
+    class Stop(Exception):
+        pass
+
+    def stop(signum, frame):
+        raise Stop
+
+    env = playing_env(6)
+    before = bytes(env.get_state_bytes()), all_beliefs(env)
+    previous = signal.signal(signal.SIGALRM, stop)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.05)
+        with pytest.raises(Stop):
+            env.action_dede(600_000)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert (bytes(env.get_state_bytes()), all_beliefs(env)) == before
+    assert env.action_dede(1) in env.legal_actions()
