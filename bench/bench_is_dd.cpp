@@ -1,0 +1,126 @@
+// Worlds solved per second by the sampled double-dummy search at a 100 ms budget, from the
+// opening lead, after two tricks and with four tricks left, with one table per observer and
+// with one table shared by the four; and the cost of every root card's exact value against
+// one full-window solve of the same worlds.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "engine/deal.h"
+#include "engine/play.h"
+#include "engine/rng.h"
+#include "engine/setup.h"
+#include "play/heuristic_play.h"
+#include "search/is_dd.h"
+#include "search/solver.h"
+
+using namespace mirtal;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPositions = 24;
+constexpr uint32_t kBudgetMs = 100;
+constexpr int kWorldsTimed = 200;
+
+struct Position {
+  GameState state;
+  std::array<DedeRecord, kNumSeats> records;
+};
+
+// Seeded deals, each trump in turn bid at 80 by either side, played by the heuristic policy
+// up to `cards` with every seat's beliefs following the play.
+std::vector<Position> positions(int cards) {
+  const uint8_t seed[32] = {7};
+  Rng rng(seed);
+  std::vector<Position> result;
+  while (static_cast<int>(result.size()) < kPositions) {
+    Position p;
+    p.state = random_deal(rng);
+    const int i = static_cast<int>(result.size());
+    set_contract(p.state, i % 4, 80, i / 4 % 2, 0);
+    start_play(p.state);
+    for (int seat = 0; seat < kNumSeats; ++seat) dede_start_deal(p.records[seat], p.state, seat);
+    for (int c = 0; c < cards; ++c) {
+      const int card = heuristic_play(p.state);
+      for (int seat = 0; seat < kNumSeats; ++seat)
+        dede_record_action(p.records[seat], p.state, p.state.current_player, card);
+      play_card(p.state, card);
+    }
+    if (card_count(legal_plays(p.state)) > 1) result.push_back(p);
+  }
+  return result;
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Worlds per second over every position, each observer using the table `table_of` gives it.
+template <class Tables>
+double worlds_per_second(const std::vector<Position>& stage, Tables table_of, Rng& rng) {
+  uint64_t worlds = 0;
+  double ms = 0;
+  for (const Position& p : stage) {
+    const int observer = p.state.current_player;
+    const Clock::time_point start = Clock::now();
+    worlds += is_dd_search(p.state, p.records[observer], table_of(observer), kBudgetMs, rng, {})->worlds;
+    ms += ms_since(start);
+  }
+  return worlds / ms * 1000.0;
+}
+
+// Sampled worlds of the stage timed both ways: every root card's value, and the position's
+// value alone.
+void root_against_full_solve(const char* name, const std::vector<Position>& stage, Rng& rng) {
+  std::vector<GameState> worlds;
+  for (int i = 0; static_cast<int>(worlds.size()) < kWorldsTimed; ++i) {
+    const GameState& s = stage[i % stage.size()].state;
+    if (auto world = is_dd_world(s, nullptr, rng)) worlds.push_back(*world);
+  }
+  DdTables tables;
+  double root_ms = 0, full_ms = 0;
+  std::vector<double> ratios;
+  for (const GameState& world : worlds) {
+    Clock::time_point start = Clock::now();
+    dd_solve_root(world, tables);
+    const double root = ms_since(start);
+    start = Clock::now();
+    tables.clear();
+    dd_search(world, kDdMinValue, kDdMaxValue, tables);
+    const double full = ms_since(start);
+    root_ms += root;
+    full_ms += full;
+    ratios.push_back(root / full);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("%s: dd_solve_root %.3f ms, full-window solve %.3f ms per world (%d worlds): "
+              "%.2fx in total, median %.2fx\n",
+              name, root_ms / worlds.size(), full_ms / worlds.size(), kWorldsTimed,
+              root_ms / full_ms, ratios[ratios.size() / 2]);
+}
+
+}  // namespace
+
+int main() {
+  const struct {
+    const char* name;
+    int cards_played;
+  } stages[] = {{"opening lead", 0}, {"after two tricks", 8}, {"four tricks left", 16}};
+  const uint8_t seed[32] = {11};
+  Rng rng(seed);
+  std::array<DdTables, kNumSeats> own_tables;
+  DdTables shared_table;
+  for (const auto& stage : stages) {
+    const std::vector<Position> states = positions(stage.cards_played);
+    const double own = worlds_per_second(states, [&](int seat) -> DdTables& { return own_tables[seat]; }, rng);
+    const double shared = worlds_per_second(states, [&](int) -> DdTables& { return shared_table; }, rng);
+    std::printf("%s, action_dede(%u): %.0f worlds/s with a table per observer, %.0f with one shared\n",
+                stage.name, kBudgetMs, own, shared);
+    root_against_full_solve(stage.name, states, rng);
+  }
+}
