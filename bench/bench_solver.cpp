@@ -1,5 +1,7 @@
-// Double-dummy solves from the opening lead of seeded deals, under each trump suit: the
-// full-window solve that solve_all_suits runs per suit, and the oracle's choice of first card.
+// Double-dummy solves of seeded deals: the full-window solve from the opening lead that
+// solve_all_suits runs per trump, the oracle's choice of first card, many small solves of the
+// last four tricks (as a sampling search solves its worlds), and every root card's value
+// against one full-window solve of the same position.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "engine/deal.h"
+#include "engine/play.h"
+#include "engine/rng.h"
 #include "search/solver.h"
 
 using namespace mirtal;
@@ -16,30 +20,59 @@ namespace {
 constexpr int kDefaultDeals = 500;
 int deals = kDefaultDeals;  // a first argument solves fewer, for quick comparisons
 constexpr int kSignatureDeals = 4;  // the first deals, as the solver test pins them
+constexpr int kSmallSolves = 10000;
+constexpr int kSmallSolveTricks = 4;  // tricks left in a small solve
+constexpr int kRootDeals = 100;       // opening leads compared root against full solve
 
 struct Sample {
   double ms;
   uint64_t nodes;
 };
 
-template <typename Solve>
-std::vector<Sample> run(DdTables& tables, Solve solve) {
+Rng bench_rng(uint8_t seed_byte) {
   uint8_t seed[32] = {};
-  seed[0] = 42;
-  Rng rng(seed);
+  seed[0] = seed_byte;
+  return Rng(seed);
+}
+
+// Runs `solve` on each position, timing it alone (emptying the table included).
+template <typename Solve>
+std::vector<Sample> run(DdTables& tables, const std::vector<GameState>& positions, Solve solve) {
   std::vector<Sample> samples;
-  for (int i = 0; i < deals; ++i) {
-    const GameState deal = random_deal(rng);
-    for (int trump = 0; trump < 4; ++trump) {
-      const GameState fresh = dd_fresh_deal(deal, trump);
-      const auto start = std::chrono::steady_clock::now();
-      tables.nodes = 0;
-      solve(fresh);
-      const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
-      samples.push_back(Sample{ms.count(), tables.nodes});
-    }
+  samples.reserve(positions.size());
+  for (const GameState& s : positions) {
+    const auto start = std::chrono::steady_clock::now();
+    tables.nodes = 0;
+    solve(s);
+    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+    samples.push_back(Sample{ms.count(), tables.nodes});
   }
   return samples;
+}
+
+// The first `count` seeded deals at their opening lead, each under the four trumps.
+std::vector<GameState> opening_leads(int count) {
+  Rng rng = bench_rng(42);
+  std::vector<GameState> positions;
+  for (int i = 0; i < count; ++i) {
+    const GameState deal = random_deal(rng);
+    for (int trump = 0; trump < 4; ++trump) positions.push_back(dd_fresh_deal(deal, trump));
+  }
+  return positions;
+}
+
+// Seeded deals (trump by turns) played at random to the start of the trick that leaves
+// `tricks_left` tricks.
+std::vector<GameState> trick_starts(int count, int tricks_left) {
+  Rng rng = bench_rng(7);
+  std::vector<GameState> positions;
+  for (int i = 0; i < count; ++i) {
+    GameState s = dd_fresh_deal(random_deal(rng), i % 4);
+    while (s.completed_tricks() < 8 - tricks_left)
+      play_card(s, random_member(rng, legal_plays(s)));
+    positions.push_back(s);
+  }
+  return positions;
 }
 
 template <typename T>
@@ -48,23 +81,51 @@ T percentile(std::vector<T> values, double q) {
   return values[static_cast<size_t>(q * (values.size() - 1) + 0.5)];
 }
 
+struct Totals {
+  double ms = 0;
+  uint64_t nodes = 0;
+};
+
+Totals totals(const std::vector<Sample>& samples) {
+  Totals t;
+  for (const Sample& s : samples) {
+    t.ms += s.ms;
+    t.nodes += s.nodes;
+  }
+  return t;
+}
+
 void report(const char* name, const std::vector<Sample>& samples) {
   std::vector<double> ms;
   std::vector<uint64_t> nodes;
-  double total_ms = 0;
-  uint64_t total_nodes = 0;
   for (const Sample& s : samples) {
-    total_nodes += s.nodes;
     ms.push_back(s.ms);
     nodes.push_back(s.nodes);
-    total_ms += s.ms;
   }
+  const Totals total = totals(samples);
   for (double q : {0.5, 0.9, 0.99})
     std::printf("%s p%02.0f: %.3f ms, %llu nodes\n", name, q * 100, percentile(ms, q),
                 static_cast<unsigned long long>(percentile(nodes, q)));
   std::printf("%s max: %.3f ms; mean %.3f ms, %llu nodes over %zu solves\n", name,
-              percentile(ms, 1.0), total_ms / samples.size(),
-              static_cast<unsigned long long>(total_nodes / samples.size()), samples.size());
+              percentile(ms, 1.0), total.ms / samples.size(),
+              static_cast<unsigned long long>(total.nodes / samples.size()), samples.size());
+}
+
+// Microseconds: small solves are too short for milliseconds to read well.
+void report_small(const char* name, const std::vector<Sample>& samples) {
+  std::vector<double> us;
+  for (const Sample& s : samples) us.push_back(s.ms * 1000);
+  const Totals total = totals(samples);
+  std::printf("%s: median %.2f us, mean %.2f us, %.1f nodes per solve over %zu solves\n", name,
+              percentile(us, 0.5), total.ms * 1000 / samples.size(),
+              static_cast<double>(total.nodes) / samples.size(), samples.size());
+}
+
+void report_ratio(const char* name, const std::vector<Sample>& root,
+                  const std::vector<Sample>& full) {
+  const Totals r = totals(root), f = totals(full);
+  std::printf("%s: every root card %.2fx the time of one full-window solve (%.2fx the nodes)\n",
+              name, r.ms / f.ms, static_cast<double>(r.nodes) / f.nodes);
 }
 
 }  // namespace
@@ -72,16 +133,32 @@ void report(const char* name, const std::vector<Sample>& samples) {
 int main(int argc, char** argv) {
   if (argc > 1) deals = std::max(std::atoi(argv[1]), kSignatureDeals);
   DdTables tables;
-  const std::vector<Sample> solves = run(tables, [&](const GameState& s) {
+  const auto full_solve = [&](const GameState& s) {
     tables.clear();
     dd_search(s, kDdMinValue, kDdMaxValue, tables);
-  });
+  };
+  const auto root_solve = [&](const GameState& s) { dd_solve_root(s, tables); };
+
+  const std::vector<GameState> leads = opening_leads(deals);
+  const std::vector<Sample> solves = run(tables, leads, full_solve);
   const std::vector<Sample> oracle =
-      run(tables, [&](const GameState& s) { dd_best_card(s, tables); });
+      run(tables, leads, [&](const GameState& s) { dd_best_card(s, tables); });
   report("solve", solves);
   report("oracle first card", oracle);
   uint64_t signature = 0;
   for (int i = 0; i < 4 * kSignatureDeals; ++i) signature += solves[i].nodes;
   std::printf("signature: %llu nodes (first %d deals x 4 trumps)\n",
               static_cast<unsigned long long>(signature), kSignatureDeals);
+
+  const std::vector<GameState> small = trick_starts(kSmallSolves, kSmallSolveTricks);
+  const std::vector<Sample> small_full = run(tables, small, full_solve);
+  report_small("last four tricks, full-window solve", small_full);
+  const std::vector<Sample> small_root = run(tables, small, root_solve);
+  report_small("last four tricks, every root card", small_root);
+  report_ratio("last four tricks", small_root, small_full);
+
+  const std::vector<GameState> root_leads(
+      leads.begin(), leads.begin() + std::min<size_t>(leads.size(), 4 * kRootDeals));
+  const std::vector<Sample> lead_full(solves.begin(), solves.begin() + root_leads.size());
+  report_ratio("opening lead", run(tables, root_leads, root_solve), lead_full);
 }
