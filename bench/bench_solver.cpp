@@ -35,17 +35,35 @@ Rng bench_rng(uint8_t seed_byte) {
   return Rng(seed);
 }
 
-// Runs `solve` on each position, timing it alone (emptying the table included).
+// Times one solve (emptying the table included).
+template <typename Solve>
+Sample timed(DdTables& tables, const GameState& s, Solve solve) {
+  const auto start = std::chrono::steady_clock::now();
+  tables.nodes = 0;
+  solve(s);
+  const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+  return Sample{ms.count(), tables.nodes};
+}
+
 template <typename Solve>
 std::vector<Sample> run(DdTables& tables, const std::vector<GameState>& positions, Solve solve) {
   std::vector<Sample> samples;
-  samples.reserve(positions.size());
+  for (const GameState& s : positions) samples.push_back(timed(tables, s, solve));
+  return samples;
+}
+
+// Two solvers by turns on each position, so that both meet the same machine load.
+struct Paired {
+  std::vector<Sample> first, second;
+};
+
+template <typename First, typename Second>
+Paired run_paired(DdTables& tables, const std::vector<GameState>& positions, First first,
+                  Second second) {
+  Paired samples;
   for (const GameState& s : positions) {
-    const auto start = std::chrono::steady_clock::now();
-    tables.nodes = 0;
-    solve(s);
-    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
-    samples.push_back(Sample{ms.count(), tables.nodes});
+    samples.first.push_back(timed(tables, s, first));
+    samples.second.push_back(timed(tables, s, second));
   }
   return samples;
 }
@@ -151,14 +169,13 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(signature), kSignatureDeals);
 
   const std::vector<GameState> small = trick_starts(kSmallSolves, kSmallSolveTricks);
-  const std::vector<Sample> small_full = run(tables, small, full_solve);
-  report_small("last four tricks, full-window solve", small_full);
-  const std::vector<Sample> small_root = run(tables, small, root_solve);
-  report_small("last four tricks, every root card", small_root);
-  report_ratio("last four tricks", small_root, small_full);
+  const Paired small_solves = run_paired(tables, small, full_solve, root_solve);
+  report_small("last four tricks, full-window solve", small_solves.first);
+  report_small("last four tricks, every root card", small_solves.second);
+  report_ratio("last four tricks", small_solves.second, small_solves.first);
 
   const std::vector<GameState> root_leads(
       leads.begin(), leads.begin() + std::min<size_t>(leads.size(), 4 * kRootDeals));
-  const std::vector<Sample> lead_full(solves.begin(), solves.begin() + root_leads.size());
-  report_ratio("opening lead", run(tables, root_leads, root_solve), lead_full);
+  const Paired lead_solves = run_paired(tables, root_leads, full_solve, root_solve);
+  report_ratio("opening lead", lead_solves.second, lead_solves.first);
 }

@@ -80,9 +80,9 @@ DdBounds dd_sure_bounds(const GameState& s) {
   const bool takes_all = cash.tricks == remaining;
   (leader_ns ? ns_sure : ew_sure) += cash.points;
   // NS's share of the last-trick bonus: none when EW surely take every trick left.
-  const int ns_bonus = !leader_ns && takes_all ? 0 : s.tricks_won[1] == 0 ? 100 : 10;
+  const int ns_bonus = !leader_ns && takes_all ? 0 : ns_last_trick_bonus(s);
   if (leader_ns && takes_all) ns_sure += ns_bonus;
-  return DdBounds{s.points[0] + ns_sure, 152 - s.points[1] - ew_sure + ns_bonus};
+  return DdBounds{s.points[0] + ns_sure, kCardPoints - s.points[1] - ew_sure + ns_bonus};
 }
 
 }  // namespace mirtal

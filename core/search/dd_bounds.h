@@ -10,6 +10,16 @@ struct DdBounds {
   int upper;  // and at most this many
 };
 
+// What NS adds by taking the last trick: the capot bonus while EW have taken no trick.
+inline int ns_last_trick_bonus(const GameState& s) {
+  return s.tricks_won[1] == 0 ? kCapotBonus : kLastTrickBonus;
+}
+
+// The most NS can end with: every card point EW have not taken, and the last trick.
+inline int dd_ceiling(const GameState& s) {
+  return kCardPoints - s.points[1] + ns_last_trick_bonus(s);
+}
+
 // Needs an empty current trick. Each team's master trumps (the run from the top of the trump
 // order that the other team cannot beat) fall to that team whenever they are played; the
 // leader's team also banks what the leader can cash at once: trumps drawn by its own top

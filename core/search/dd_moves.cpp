@@ -54,47 +54,6 @@ CardSet reduce_equivalent_cards(const GameState& s, CardSet legal) {
   return reduced;
 }
 
-DdMoveList dd_order_moves(const GameState& s, CardSet moves, int table_card,
-                          uint16_t killer_slot, const int32_t history_row[kNumCards]) {
-  DdMoveList list{};
-  const auto place = [&](int card) {
-    if (card < kNumCards && contains(moves, card)) {
-      list.cards[list.count++] = static_cast<uint8_t>(card);
-      moves &= ~card_bit(card);
-    }
-  };
-  place(table_card);
-  place(killer_slot & 0xFF);
-  place(killer_slot >> 8);
-
-  const int trump = s.contract.trump;
-  const bool leading = s.trick_count == 0;
-  const int led = leading ? -1 : suit_of(s.trick[s.trick_leader]);
-  int32_t scores[8];
-  const int first = list.count;
-  for (; moves; moves &= moves - 1) {
-    const int card = lowest_card(moves);
-    const int suit = suit_of(card);
-    int32_t score;
-    if (leading) {
-      score = suit == trump ? kTrumpStrength[rank_of(card)] + 100 : kPlainPoints[rank_of(card)];
-    } else {
-      const int points = card_points(card, trump);
-      score = suit == trump || suit == led ? points + 50 : -points;
-    }
-    score += history_row[card];
-    // Insertion keeps equal scores in ascending card order.
-    int i = list.count++;
-    for (; i > first && scores[i - 1] < score; --i) {
-      scores[i] = scores[i - 1];
-      list.cards[i] = list.cards[i - 1];
-    }
-    scores[i] = score;
-    list.cards[i] = static_cast<uint8_t>(card);
-  }
-  return list;
-}
-
 namespace {
 
 // A card's strength within its suit, as a bit of the suit's byte in strength order.
@@ -172,8 +131,9 @@ int DdMovePicker::next() {
 // Leads: masters first (no other hand holds a stronger card of the suit) unless an opponent
 // ruffs them, trumps before plain cards while the opponents still hold trumps, after every
 // other lead once they hold none; plain leads the partner takes or ruffs before the rest,
-// the cheapest first. Follows: a card that takes the trick for the team, surely, gets the points
-// it can (a ruff, the weakest trump that does); a card that may still be beaten, or that loses, risks as few as it can.
+// the cheapest first. Follows: a card that takes the trick for the team, surely, gets the
+// points it can (a ruff, the weakest trump that does); a card that may still be beaten, or
+// that loses, risks as few as it can.
 void DdMovePicker::score_rest() {
   scored_ = true;
   const GameState& s = state_;

@@ -7,26 +7,15 @@
 
 namespace mirtal {
 
-// Cards in search order; a hand never holds more than eight.
-struct DdMoveList {
-  uint8_t cards[8];
-  uint8_t count;
-};
-
 // The legal set without every card that is equivalent to a higher legal card of the seat to
 // move: same points and no card between them in the suit's order other than the mover's own
 // or cards gone in earlier tricks. Cards of the current trick separate like unplayed ones,
 // since the trick's winner still depends on them.
 CardSet reduce_equivalent_cards(const GameState& state, CardSet legal);
 
-// Orders `moves`: the table card (kNoCard for none), then the newest and the older killer of
-// `killer_slot`, then the rest by a static score plus their `history_row` counter, highest
-// first, ties by ascending card index.
-DdMoveList dd_order_moves(const GameState& state, CardSet moves, int table_card,
-                          uint16_t killer_slot, const int32_t history_row[kNumCards]);
-
-// Hands out a search node's moves best first: the table card, the killers, then the rest
-// by how they are likely to fare in the trick, scored only once the first ones are spent.
+// Hands out a position's moves best first, in the search and at its root alike: the table
+// card (kNoCard for none), the newest and the older killer (kNoKillers for none), then the
+// rest by how they are likely to fare in the trick, scored only once the first ones are spent.
 class DdMovePicker {
  public:
   DdMovePicker(const GameState& state, CardSet moves, int table_card, uint16_t killers);

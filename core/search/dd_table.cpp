@@ -4,12 +4,15 @@
 
 namespace mirtal {
 
-DdTables::DdTables() : transposition(new uint64_t[kDdTableSlots]) { clear(); }
+DdTables::DdTables() : transposition_(new uint64_t[kDdTableSlots]) { clear(); }
 
 void DdTables::clear() {
-  std::memset(transposition.get(), 0, kDdTableSlots * sizeof(uint64_t));
-  std::memset(history, 0, sizeof history);
-  std::memset(killers, 0xFF, sizeof killers);
+  if (generation_ == 0 || generation_ == dd_entry::kGenerations) {
+    std::memset(transposition_.get(), 0, kDdTableSlots * sizeof(uint64_t));
+    generation_ = 0;
+  }
+  ++generation_;
+  std::memset(killers_, 0xFF, sizeof killers_);
 }
 
 uint64_t dd_key_of_words(uint32_t played, uint64_t trick_word, uint8_t ns_tricks) {
@@ -19,21 +22,6 @@ uint64_t dd_key_of_words(uint32_t played, uint64_t trick_word, uint8_t ns_tricks
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccd;
   return h ^ (h >> 33);
-}
-
-uint64_t dd_position_key(const GameState& s) {
-  uint32_t trick_bytes;
-  std::memcpy(&trick_bytes, s.trick, sizeof trick_bytes);
-  return dd_key_of_words(
-      s.played, uint64_t{s.trick_count} << 40 | uint64_t{s.trick_leader} << 32 | trick_bytes,
-      s.tricks_won[0]);
-}
-
-void record_cutoff(DdTables& t, int ply, int team, int completed_tricks, int card) {
-  const uint16_t slot = t.killers[ply];
-  if ((slot & 0xFF) != card) t.killers[ply] = static_cast<uint16_t>(slot << 8 | card);
-  const int remaining = 8 - completed_tricks;
-  t.history[team][card] += remaining * remaining;
 }
 
 }  // namespace mirtal

@@ -1,6 +1,7 @@
 #include "search/solver.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/play.h"
 #include "engine/setup.h"
@@ -32,7 +33,7 @@ int last_trick_value(const GameState& s) {
   const int winner = winning_card(cards, suit_of(lead), trump);
   if (!contains(s.hands[0] | s.hands[2], winner) && s.trick[0] != winner && s.trick[2] != winner)
     return s.points[0];
-  int points = s.tricks_won[1] == 0 ? 100 : 10;
+  int points = ns_last_trick_bonus(s);
   for (CardSet c = cards; c; c &= c - 1) points += card_points(lowest_card(c), trump);
   return s.points[0] + points;
 }
@@ -50,7 +51,7 @@ uint64_t table_key(uint32_t played, int leader, int ns_tricks, int completed) {
 class ChildEntries {
  public:
   ChildEntries() = default;
-  ChildEntries(const GameState& s, CardSet moves, DdTables& t) : table_(t.transposition.get()) {
+  ChildEntries(const GameState& s, CardSet moves, DdTables& t) : tables_(&t) {
     const int trump = s.contract.trump;
     const int led = suit_of(s.trick[s.trick_leader]);
     const CardSet on_table = trick_cards(s);
@@ -67,7 +68,7 @@ class ChildEntries {
       keys_[count_] =
           table_key(s.played | card_bit(card), winner, s.tricks_won[0] + ns_wins, completed);
       ns_points_[count_] = s.points[0] + (ns_wins ? trick_points + card_points(card, trump) : 0);
-      __builtin_prefetch(&t.transposition[dd_slot(keys_[count_])]);
+      t.prefetch(keys_[count_]);
       ++count_;
     }
   }
@@ -75,10 +76,10 @@ class ChildEntries {
   // A bound that cuts the window off for the team to move, or kNoValueForNs.
   int cutoff(bool maximising, int alpha, int beta) const {
     for (int i = 0; i < count_; ++i) {
-      const uint64_t entry = *dd_find_slot(table_, keys_[i]);
-      if (!dd_entry::matches(entry, keys_[i])) continue;
-      const int lower = dd_entry::lower(entry) + ns_points_[i];
-      const int upper = dd_entry::upper(entry) + ns_points_[i];
+      const DdSlot slot = tables_->find(keys_[i]);
+      if (!slot.found()) continue;
+      const int lower = dd_entry::lower(*slot.entry) + ns_points_[i];
+      const int upper = dd_entry::upper(*slot.entry) + ns_points_[i];
       if (maximising ? lower >= beta : upper <= alpha) return maximising ? lower : upper;
     }
     return kNoValueForNs;
@@ -87,7 +88,7 @@ class ChildEntries {
  private:
   uint64_t keys_[8];
   int ns_points_[8];
-  uint64_t* table_ = nullptr;
+  DdTables* tables_ = nullptr;
   int count_ = 0;
 };
 
@@ -115,24 +116,23 @@ int endgame_search(const GameState& s, int alpha, int beta) {
 
 // Stores what a search with the window (alpha0, beta0) learnt, tightening an entry that
 // already holds bounds for this position.
-void store(uint64_t& slot, uint64_t key, int completed, int base, int best, int alpha0,
-           int beta0, int card) {
+void store(DdSlot slot, int completed, int base, int best, int alpha0, int beta0, int card) {
   int lower = 0, upper = kDdMaxValue;
-  if (dd_entry::matches(slot, key)) {
-    lower = dd_entry::lower(slot);
-    upper = dd_entry::upper(slot);
+  if (slot.found()) {
+    lower = dd_entry::lower(*slot.entry);
+    upper = dd_entry::upper(*slot.entry);
   }
   const int value = best - base;
   if (best > alpha0) lower = std::max(lower, value);
   if (best < beta0) upper = std::min(upper, value);
-  slot = dd_entry::make(key, 8 - completed, lower, upper, card);
+  *slot.entry = dd_entry::make(slot.tag, 8 - completed, lower, upper, card);
 }
 
 int search(const GameState& s, int alpha, int beta, DdTables& t) {
   ++t.nodes;
   if (s.phase == kDone) return s.points[0];
   const int ns_points = s.points[0];
-  const int upper = 152 - s.points[1] + (s.tricks_won[1] == 0 ? 100 : 10);
+  const int upper = dd_ceiling(s);
   if (upper <= alpha) return upper;
   if (beta <= ns_points) return ns_points;
   const int completed = s.completed_tricks();
@@ -145,21 +145,19 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   const ChildEntries children = closes_trick ? ChildEntries(s, legal, t) : ChildEntries();
 
   // Bounds and the table are used at trick starts only, where positions recur.
-  uint64_t key = 0;
-  uint64_t* slot = nullptr;
+  DdSlot slot{nullptr, 0};
   int table_card = kNoCard;
   if (s.trick_count == 0) {
-    key = table_key(s.played, s.trick_leader, s.tricks_won[0], completed);
-    slot = dd_find_slot(t.transposition.get(), key);
-    if (dd_entry::matches(*slot, key)) {
-      const int lower = dd_entry::lower(*slot) + ns_points;
-      const int upper_bound = dd_entry::upper(*slot) + ns_points;
+    slot = t.find(table_key(s.played, s.trick_leader, s.tricks_won[0], completed));
+    if (slot.found()) {
+      const int lower = dd_entry::lower(*slot.entry) + ns_points;
+      const int upper_bound = dd_entry::upper(*slot.entry) + ns_points;
       if (lower >= beta) return lower;
       if (upper_bound <= alpha) return upper_bound;
       alpha = std::max(alpha, lower);
       beta = std::min(beta, upper_bound);
       if (alpha >= beta) return lower;
-      table_card = dd_entry::card(*slot);
+      table_card = dd_entry::card(*slot.entry);
     }
     const DdBounds sure = dd_sure_bounds(s);
     alpha = std::max(alpha, sure.lower);
@@ -170,11 +168,10 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   if (completed == 6) {
     const int best = endgame_search(s, alpha, beta);
     // Positions this deep are always searched this way, so the entry needs no card.
-    if (slot) store(*slot, key, completed, ns_points, best, alpha, beta, 0);
+    if (slot.entry) store(slot, completed, ns_points, best, alpha, beta, 0);
     return best;
   }
   const bool maximising = ns_to_move(s);
-  const int team = team_of(s.current_player);
   const int ply = 4 * completed + s.trick_count;
   const CardSet moves = reduce_equivalent_cards(s, legal);
   if (closes_trick) {
@@ -183,7 +180,7 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   }
   // Killers help at leads only: when following, how each card fares in the trick orders
   // the moves better than what cut off a sibling.
-  DdMovePicker picker(s, moves, table_card, s.trick_count ? kNoKillers : t.killers[ply]);
+  DdMovePicker picker(s, moves, table_card, s.trick_count ? kNoKillers : t.killers(ply));
   const int alpha0 = alpha, beta0 = beta;
   int best = maximising ? kNoValueForNs : kNoValueForEw;
   int best_card = kNoCard;
@@ -206,11 +203,11 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
     else
       beta = std::min(beta, v);
     if (alpha >= beta) {
-      record_cutoff(t, ply, team, completed, card);
+      t.record_cutoff(ply, card);
       break;
     }
   }
-  if (slot) store(*slot, key, completed, ns_points, best, alpha0, beta0, best_card);
+  if (slot.entry) store(slot, completed, ns_points, best, alpha0, beta0, best_card);
   return best;
 }
 
@@ -219,12 +216,10 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
 bool ns_can_win_a_trick(const GameState& s, DdTables& t) {
   if (s.tricks_won[0] != 0) return true;
   if (s.phase == kDone) return false;
-  uint64_t key = 0;
-  uint64_t* slot = nullptr;
+  DdSlot slot{nullptr, 0};
   if (s.trick_count == 0) {
-    key = dd_trick_start_key(s.played, s.trick_leader, 0);
-    slot = dd_find_slot(t.transposition.get(), key);
-    if (dd_entry::matches(*slot, key)) return dd_entry::lower(*slot) != 0;
+    slot = t.find(dd_trick_start_key(s.played, s.trick_leader, 0));
+    if (slot.found()) return dd_entry::lower(*slot.entry) != 0;
   }
   // NS needs one card that wins a trick, EW one that keeps NS without.
   const bool maximising = ns_to_move(s);
@@ -237,7 +232,8 @@ bool ns_can_win_a_trick(const GameState& s, DdTables& t) {
       break;
     }
   }
-  if (slot) *slot = dd_entry::make(key, 8 - s.completed_tricks(), wins, wins, 0);
+  if (slot.entry)
+    *slot.entry = dd_entry::make(slot.tag, 8 - s.completed_tricks(), wins, wins, 0);
   return wins;
 }
 
@@ -249,17 +245,14 @@ int dd_search(const GameState& state, int alpha, int beta, DdTables& tables) {
 
 DdRootResult dd_solve_root(const GameState& state, DdTables& tables) {
   tables.clear();
-  const DdMoveList moves =
-      dd_order_moves(state, legal_plays(state), kNoCard, kNoKillers, tables.history[0]);
+  DdMovePicker picker(state, legal_plays(state), kNoCard, kNoKillers);
+  const bool maximising = ns_to_move(state);
   DdRootResult result{};
-  result.count = moves.count;
-  result.best_card = moves.cards[0];
-  int best = ns_to_move(state) ? kNoValueForNs : kNoValueForEw;
-  for (int i = 0; i < moves.count; ++i) {
-    const int card = moves.cards[i];
+  int best = maximising ? kNoValueForNs : kNoValueForEw;
+  for (int card; (card = picker.next()) != kNoCard; ++result.count) {
     const int v = value_after(state, card, kDdMinValue, kDdMaxValue, tables);
-    result.entries[i] = DdRootEntry{static_cast<uint8_t>(card), static_cast<int16_t>(v)};
-    if (ns_to_move(state) ? v > best : v < best) {
+    result.entries[result.count] = DdRootEntry{static_cast<uint8_t>(card), static_cast<int16_t>(v)};
+    if (maximising ? v > best : v < best) {
       best = v;
       result.best_card = static_cast<uint8_t>(card);
     }
@@ -269,14 +262,12 @@ DdRootResult dd_solve_root(const GameState& state, DdTables& tables) {
 
 int dd_best_card(const GameState& state, DdTables& tables) {
   tables.clear();
-  const DdMoveList moves =
-      dd_order_moves(state, legal_plays(state), kNoCard, kNoKillers, tables.history[0]);
+  DdMovePicker picker(state, legal_plays(state), kNoCard, kNoKillers);
   const bool maximising = ns_to_move(state);
-  int best_card = moves.cards[0];
+  int best_card = picker.next();
   int best = value_after(state, best_card, kDdMinValue, kDdMaxValue, tables);
-  for (int i = 1; i < moves.count; ++i) {
+  for (int card; (card = picker.next()) != kNoCard;) {
     // Only a strictly better card replaces the best: a null window around it decides.
-    const int card = moves.cards[i];
     const int v = maximising ? value_after(state, card, best, best + 1, tables)
                              : value_after(state, card, best - 1, best, tables);
     if (maximising ? v > best : v < best) {
@@ -286,6 +277,14 @@ int dd_best_card(const GameState& state, DdTables& tables) {
     }
   }
   return best_card;
+}
+
+uint64_t dd_position_key(const GameState& s) {
+  uint32_t trick_bytes;
+  std::memcpy(&trick_bytes, s.trick, sizeof trick_bytes);
+  return dd_key_of_words(
+      s.played, uint64_t{s.trick_count} << 40 | uint64_t{s.trick_leader} << 32 | trick_bytes,
+      s.tricks_won[0]);
 }
 
 GameState dd_fresh_deal(const GameState& state, int trump) {
@@ -309,7 +308,7 @@ std::array<std::array<int, 2>, 4> dd_solve_all_suits(const GameState& state, DdT
     // NS may end with nothing and still have won a trick of no points: EW then lack the
     // all-tricks bonus.
     const bool capot = ns == 0 && !dd_ns_can_win_a_trick(deal, tables);
-    const int ew = ns == kDdMaxValue ? 0 : capot ? kDdMaxValue : 162 - ns;
+    const int ew = ns == kDdMaxValue ? 0 : capot ? kDdMaxValue : kDealPoints - ns;
     scores[trump] = {ns, ew};
   }
   return scores;

@@ -12,7 +12,7 @@
 namespace mirtal {
 
 constexpr int kDdMinValue = 0;
-constexpr int kDdMaxValue = 252;  // NS takes all eight tricks
+constexpr int kDdMaxValue = kCapotPoints;  // NS takes all eight tricks
 
 // Value of a Playing or Done state within the window (alpha, beta), fail-soft: a result at or
 // below alpha is an upper bound, at or above beta a lower bound, in between exact. `tables`
@@ -30,8 +30,14 @@ struct DdRootResult {
   uint8_t best_card;  // first card in search order with the best value for the seat to move
 };
 
-// Exact value of every legal card of the seat to move (Playing state); clears `tables`.
+// Exact value of every legal card of the seat to move (Playing state), the cards in the
+// order the search tries them; clears `tables`, then shares it among the cards.
 DdRootResult dd_solve_root(const GameState& state, DdTables& tables);
+
+// The key under which the transposition table files a position: a hash of its played cards,
+// its trick (cards, leader, count) and NS's tricks. It leaves the hands out, so positions of
+// different deals or trumps must not share a table generation.
+uint64_t dd_position_key(const GameState& state);
 
 // The card a perfect player would play: the first in search order with the best value for
 // the team to move (Playing state); clears `tables`.

@@ -35,6 +35,14 @@ std::string notation(CardSet card) {
   return {"789JQKTA"[rank_of(lowest_card(card))], "shdc"[suit_of(lowest_card(card))]};
 }
 
+// Cards in the order a picker hands them out.
+std::string picked_order(DdMovePicker picker) {
+  std::string order;
+  for (int card; (card = picker.next()) != kNoCard;)
+    order += std::string(order.empty() ? "" : " ") + notation(card_bit(card));
+  return order;
+}
+
 GameState endgame(Rng& rng) {
   GameState s = test::random_position(rng, 16 + static_cast<int>(rng.below(16)));
   return s;
@@ -73,6 +81,11 @@ TEST(DdSolver, MatchesBruteForceOnEndgames) {
 
     const DdRootResult root = dd_solve_root(s, tables);
     ASSERT_EQ(root.count, card_count(legal_plays(s))) << line;
+    // The root tries its cards in the order the search would.
+    std::string root_order;
+    for (int i = 0; i < root.count; ++i)
+      root_order += std::string(i ? " " : "") + notation(card_bit(root.entries[i].card));
+    EXPECT_EQ(root_order, picked_order(DdMovePicker(s, legal_plays(s), kNoCard, kNoKillers)));
     const bool ns = team_of(s.current_player) == 0;
     int best = -1;
     for (int i = 0; i < root.count; ++i) {
@@ -262,36 +275,39 @@ TEST(DdMoves, EquivalentCardsCollapse) {
   }
 }
 
-TEST(DdMoves, OrderPutsTableCardAndKillersFirst) {
+// The table card and the killers come first, each once and only when it is a move; the rest
+// keep the order they have without them.
+TEST(DdMoves, PickerPutsTableCardAndKillersFirst) {
   const GameState lead = cfn_position("W:97.87.KQ.87/KQJ8.KQJ9../AT.AT.J987./..AT.ATKQJ9 - 80cNS");
   const GameState follow =
       cfn_position("N:Q97.87.KQ.7/J.QJ9..J98/A.TK.J987./.A.AT.ATKQ 8sTsKs 80cNS");
-  int32_t zero[kNumCards] = {}, boosted[kNumCards] = {};
-  boosted[card_of("7s")] = 200;
-  const uint16_t killers = static_cast<uint16_t>(card_of("9s") << 8 | card_of("7h"));
+  const auto killers = [](const char* newest, const char* older) {
+    return static_cast<uint16_t>((older ? card_of(older) : 0xFF) << 8 | card_of(newest));
+  };
   struct Case {
     const GameState& state;
     int table_card;
     uint16_t killers;
-    const int32_t* history;
-    const char* order;
+    const char* first;
   };
   const Case cases[] = {
-      // Trumps by strength, then plain cards by points, ties by card index.
-      {lead, kNoCard, kNoKillers, zero, "8c 7c Kd Qd 7s 9s 7h 8h"},
-      {lead, card_of("Qd"), killers, zero, "Qd 7h 9s 8c 7c Kd 7s 8h"},
-      {lead, kNoCard, static_cast<uint16_t>(0xFF00 | card_of("Kd")), boosted,
-       "Kd 7s 8c 7c Qd 9s 7h 8h"},
-      // A card the moves lack is not placed.
-      {follow, card_of("Ah"), kNoKillers, zero, "Qs 7s 9s"},
+      {lead, card_of("Qd"), killers("7h", "9s"), "Qd 7h 9s"},
+      {lead, kNoCard, killers("Kd", nullptr), "Kd"},
+      {lead, card_of("7h"), killers("7h", "9s"), "7h 9s"},
+      // Cards the moves lack are not placed.
+      {follow, card_of("Ah"), killers("7c", "9s"), "9s"},
+      {follow, kNoCard, kNoKillers, ""},
   };
   for (const Case& c : cases) {
-    const DdMoveList list =
-        dd_order_moves(c.state, legal_plays(c.state), c.table_card, c.killers, c.history);
-    std::string order;
-    for (int i = 0; i < list.count; ++i)
-      order += std::string(i ? " " : "") + notation(card_bit(list.cards[i]));
-    EXPECT_EQ(order, c.order);
+    const CardSet moves = legal_plays(c.state);
+    const CardSet placed = c.first[0] ? cards_of(c.first) : 0;
+    std::string expected = c.first;
+    DdMovePicker plain(c.state, moves, kNoCard, kNoKillers);
+    for (int card; (card = plain.next()) != kNoCard;)
+      if (!contains(placed, card))
+        expected += std::string(expected.empty() ? "" : " ") + notation(card_bit(card));
+    EXPECT_EQ(picked_order(DdMovePicker(c.state, moves, c.table_card, c.killers)), expected)
+        << to_cfn(c.state);
   }
 }
 
@@ -306,21 +322,91 @@ TEST(DdTables, PositionKey) {
   EXPECT_EQ(dd_trick_start_key(s.played, s.trick_leader, s.tricks_won[0]), dd_position_key(s));
 }
 
-TEST(DdTables, CutoffsUpdateKillersAndHistory) {
+TEST(DdTables, CutoffsUpdateKillers) {
   DdTables tables;
-  record_cutoff(tables, 5, 1, 0, 12);
-  EXPECT_EQ(tables.killers[5], 0xFF00 | 12);
-  EXPECT_EQ(tables.history[1][12], 64);
-  record_cutoff(tables, 5, 1, 7, 20);
-  EXPECT_EQ(tables.killers[5], 12 << 8 | 20);
-  EXPECT_EQ(tables.history[1][20], 1);
+  EXPECT_EQ(tables.killers(5), kNoKillers);
+  tables.record_cutoff(5, 12);
+  EXPECT_EQ(tables.killers(5), 0xFF00 | 12);
+  tables.record_cutoff(5, 20);
+  EXPECT_EQ(tables.killers(5), 12 << 8 | 20);
   // The newest killer again: the slot stays as it is.
-  record_cutoff(tables, 5, 0, 3, 20);
-  EXPECT_EQ(tables.killers[5], 12 << 8 | 20);
-  EXPECT_EQ(tables.history[0][20], 25);
+  tables.record_cutoff(5, 20);
+  EXPECT_EQ(tables.killers(5), 12 << 8 | 20);
+  EXPECT_EQ(tables.killers(4), kNoKillers);
   tables.clear();
-  EXPECT_EQ(tables.killers[5], kNoKillers);
-  EXPECT_EQ(tables.history[1][12], 0);
+  EXPECT_EQ(tables.killers(5), kNoKillers);
+}
+
+// Every field reads back at its extremes; an entry is its key's in its own generation only,
+// and zeroed memory is no entry.
+TEST(DdTables, EntryFieldsAndTags) {
+  const uint64_t key = 0x9e3779b97f4a7c15u;
+  struct Fields {
+    int tricks_left, lower, upper, card;
+  };
+  const Fields cases[] = {
+      {8, 0, kDdMaxValue, 31}, {1, kDdMaxValue, kDdMaxValue, 0}, {3, 17, 140, 9}};
+  for (int generation : {1, dd_entry::kGenerations}) {
+    const int other = generation % dd_entry::kGenerations + 1;
+    const uint64_t tag = dd_entry::tag(key, generation);
+    EXPECT_FALSE(dd_entry::matches(0, tag));
+    for (const Fields& f : cases) {
+      const uint64_t entry = dd_entry::make(tag, f.tricks_left, f.lower, f.upper, f.card);
+      EXPECT_EQ(dd_entry::tricks_left(entry, generation), f.tricks_left);
+      EXPECT_EQ(dd_entry::lower(entry), f.lower);
+      EXPECT_EQ(dd_entry::upper(entry), f.upper);
+      EXPECT_EQ(dd_entry::card(entry), f.card);
+      EXPECT_TRUE(dd_entry::matches(entry, tag));
+      EXPECT_FALSE(dd_entry::matches(entry, dd_entry::tag(key, other)));
+      EXPECT_EQ(dd_entry::tricks_left(entry, other), 0);
+      // The bucket's two slots differ in key bit 0; bits 18..28 and 40..63 are checked.
+      EXPECT_TRUE(dd_entry::matches(entry, dd_entry::tag(key ^ 1, generation)));
+      for (int bit : {18, 28, 40, 63})
+        EXPECT_FALSE(dd_entry::matches(entry, dd_entry::tag(key ^ uint64_t{1} << bit, generation)))
+            << bit;
+    }
+  }
+}
+
+// The same position with its unplayed cards dealt anew among the seats, each keeping its count.
+GameState redealt(const GameState& s, Rng& rng) {
+  GameState world = s;
+  CardSet left = s.hands[0] | s.hands[1] | s.hands[2] | s.hands[3];
+  for (int seat = 0; seat < kNumSeats; ++seat) {
+    world.hands[seat] = 0;
+    for (int n = 0; n < card_count(s.hands[seat]); ++n) {
+      const int card = random_member(rng, left);
+      world.hands[seat] |= card_bit(card);
+      left &= ~card_bit(card);
+    }
+  }
+  return world;
+}
+
+// Worlds of one position share every key, as a sampling search's worlds do: on a table reused
+// through many clears, and past the wrap of the generations, each solve goes exactly as on a
+// new table, so an older world's entry is never read and never kept in place of a new one.
+TEST(DdTables, ReusedTableSolvesLikeANewOne) {
+  Rng rng = seeded_rng(17);
+  const GameState position = test::random_position(rng, 12);
+  ASSERT_EQ(position.phase, kPlaying);
+  DdTables reused;
+  for (int n = 0; n < 2 * dd_entry::kGenerations + 5; ++n) {
+    const GameState world = redealt(position, rng);
+    DdTables fresh;
+    const int value = dd_search(world, kDdMinValue, kDdMaxValue, fresh);
+    reused.clear();
+    reused.nodes = 0;
+    ASSERT_EQ(dd_search(world, kDdMinValue, kDdMaxValue, reused), value) << to_cfn(world);
+    ASSERT_EQ(reused.nodes, fresh.nodes) << to_cfn(world);
+    const DdRootResult expected = dd_solve_root(world, fresh);
+    const DdRootResult root = dd_solve_root(world, reused);
+    ASSERT_EQ(root.count, expected.count);
+    for (int i = 0; i < root.count; ++i) {
+      EXPECT_EQ(root.entries[i].card, expected.entries[i].card);
+      EXPECT_EQ(root.entries[i].value, expected.entries[i].value);
+    }
+  }
 }
 
 }  // namespace
