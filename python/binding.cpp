@@ -67,9 +67,14 @@ PyObject* raise_runtime(const std::string& message) {
 
 bool bind_arguments(const char* function, const char* const* names, int count,
                     PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** bound) {
+  return bind_arguments(function, names, count, count, args, nargs, kwnames, bound);
+}
+
+bool bind_arguments(const char* function, const char* const* names, int count, int required,
+                    PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** bound) {
   if (nargs > count) {
-    PyErr_Format(PyExc_TypeError, "%s() takes exactly %d positional argument%s (%zd given)",
-                 function, count, count == 1 ? "" : "s", nargs);
+    PyErr_Format(PyExc_TypeError, "%s() takes %s %d positional argument%s (%zd given)", function,
+                 required == count ? "exactly" : "at most", count, count == 1 ? "" : "s", nargs);
     return false;
   }
   for (int i = 0; i < count; ++i) bound[i] = i < nargs ? args[i] : nullptr;
@@ -90,7 +95,7 @@ bool bind_arguments(const char* function, const char* const* names, int count,
     }
     bound[slot] = args[nargs + k];
   }
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < required; ++i)
     if (!bound[i]) {
       PyErr_Format(PyExc_TypeError, "%s() missing required argument '%s' (pos %d)", function,
                    names[i], i + 1);

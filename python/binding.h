@@ -47,6 +47,10 @@ PyObject* raise_runtime(const std::string& message);
 // On failure raises TypeError worded as the interpreter words it and returns false.
 bool bind_arguments(const char* function, const char* const* names, int count,
                     PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** bound);
+// The same where only the first `required` parameters must be given; a missing optional one is
+// bound to nullptr.
+bool bind_arguments(const char* function, const char* const* names, int count, int required,
+                    PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** bound);
 
 // Reads an integer argument no larger than `max`: TypeError for a non-integer,
 // OverflowError "out of range integral type conversion attempted" outside 0..max.

@@ -5,9 +5,12 @@
 #include <memory>
 #include <optional>
 
+#include "belief/belief_net.h"
+#include "bid/bid_net.h"
 #include "binding.h"
 #include "engine/history.h"
 #include "engine/rng.h"
+#include "nn/dmc_net.h"
 #include "engine/state.h"
 #include "search/dd_table.h"
 #include "search/is_dd.h"
@@ -25,6 +28,10 @@ struct EnvCore {
   // for the life of the Env; dede_init rebuilds their beliefs for each deal.
   std::unique_ptr<std::array<DedeRecord, kNumSeats>> dede_records;
   bool dede_initialised = false;  // dede_init was called since the last reset
+  // At most one network of each kind, kept until a later load succeeds.
+  std::optional<BidNet> bid_net;
+  std::optional<DmcNet> dmc_net;
+  std::optional<BeliefNet> belief_net;
 
   DdTables& solver_tables() {
     if (!dd_tables) dd_tables = std::make_unique<DdTables>();

@@ -75,5 +75,17 @@ PyObject* env_action_dede_with_stats(PyObject* self, FastArgs args, Py_ssize_t n
                                      PyObject* kwnames);
 PyObject* env_get_belief_weights(PyObject* self, FastArgs args, Py_ssize_t nargs,
                                  PyObject* kwnames);
+// Neural networks: loading, queries and the network agents.
+PyObject* env_load_dmc_model(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* env_has_dmc_model(PyObject* self, PyObject*);
+PyObject* env_action_dmc_with_stats(PyObject* self, PyObject*);
+PyObject* env_load_bid_model(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* env_has_bid_model(PyObject* self, PyObject*);
+PyObject* env_action_bid_nn(PyObject* self, PyObject*);
+PyObject* env_bid_a_dd(PyObject* self, PyObject*);
+PyObject* env_get_bid_observation(PyObject* self, PyObject*);
+PyObject* env_get_bid_mask(PyObject* self, PyObject*);
+PyObject* env_load_belief_net(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* env_has_belief_net(PyObject* self, PyObject*);
 
 }  // namespace mirtal::py

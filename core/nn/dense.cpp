@@ -111,6 +111,12 @@ void normalise(const HiddenBlock& block, float* y) {
 
 }  // namespace
 
+std::string hidden_size_fault(uint64_t hidden) {
+  if (hidden <= kMaxHiddenSize) return "";
+  return "hidden=" + std::to_string(hidden) + " is above the largest hidden size, " +
+         std::to_string(kMaxHiddenSize);
+}
+
 uint64_t dense_float_count(const DenseShape& s) {
   const uint64_t d = static_cast<uint64_t>(s.input_size), h = static_cast<uint64_t>(s.hidden_size),
                  l = static_cast<uint64_t>(s.hidden_layers), a = static_cast<uint64_t>(s.outputs);

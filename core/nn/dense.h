@@ -4,12 +4,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "nn/aligned_floats.h"
 
 namespace mirtal {
+
+// The widest hidden layer a loader accepts: larger widths are refused before any arithmetic, so
+// that every layout count fits comfortably in 64 bits.
+constexpr int kMaxHiddenSize = 65535;
+
+// Empty for a positive width a loader accepts (up to kMaxHiddenSize), else the reason.
+std::string hidden_size_fault(uint64_t hidden);
 
 // L hidden blocks of width H after an input of size D, then A outputs.
 struct DenseShape {
@@ -77,6 +86,13 @@ class DenseNet {
   AlignedFloats hidden_[2];
   AlignedFloats head_out_;
   AlignedFloats out_;
+};
+
+// A loaded network, or why none was.
+template <class Net>
+struct Loaded {
+  std::optional<Net> net;
+  std::string error;
 };
 
 // Legal actions with their values, and the best: the first strictly greatest in index order.

@@ -31,6 +31,11 @@ METHODS = [
     ("bid_razez_aruv()", "Get razez_aruv_bid action for current state (only valid during bidding phase)."),
     ("bid_roveruzu()", "Get roveruzu_bid action for current state (only valid during bidding phase)."),
     ("bid_maxi()", "Get maxi_bid action for current state (only valid during bidding phase)."),
+    ("bid_a_dd()", "Bid \u00e0 DD: NN bidder if model loaded, else improved_v2 fallback.\n"
+     "Only valid during bidding phase.\nThe network's input size picks its observation: 108 the base "
+     "one; 110 score-aware v1 (my_score/opp_score raw), uses 0/0 for match-neutral; 113 score-aware v2 "
+     "(my/opp/win_prob/leader_dist/diff), uses 0/0; 117 score-aware v3 (v6 default, +4 belote bits), "
+     "uses 0/0."),
     ("action_maxi_play()", "Get maxi play action (perfect-info convention-linked heuristic).\n"
      "Only valid during play phase."),
     ("deal_outcome()", "Get binary deal outcome [NS_outcome, EW_outcome].\n"
@@ -62,6 +67,9 @@ METHODS = [
     ("action_random()", "Get a random legal action."),
     ("action_oracle_mcts(time_ms)", "Oracle MCTS: perfect-information MCTS with time budget.\n"
      "Sees all hands \u2014 strongest possible play but \"cheats\"."),
+    ("load_belief_net(path)", "Load a BeliefNet model for NN-based beliefs in IS-DD.\n"
+     "Call once, then dede_init() will use it for all searches."),
+    ("has_belief_net()", "Check if a BeliefNet model is loaded."),
     ("dede_init()", "Initialize IS-DD (Vure) beliefs for a new deal.\n"
      "Must be called after reset() and before action_dede()."),
     ("dede_step(action)", "Record an action for IS-DD beliefs, then step the game.\n"
@@ -79,6 +87,21 @@ METHODS = [
     ("solve_all_suits()", "Solve all 4 trump suits with the DD solver.\n"
      "Returns dict: {suits: [[ns_pts, ew_pts], ...4], elapsed_ms: f64}"),
     ("get_observation()", "Get observation (415 floats) for current state."),
+    ("load_dmc_model(path, hidden=None)", "Load DMC Q-network weights from a raw binary file.\n"
+     "Call once, then use action_dmc_with_stats() for inference."),
+    ("has_dmc_model()", "Check if DMC model is loaded."),
+    ("action_dmc_with_stats()", "Get DMC Q-network action with Q-value statistics.\n"
+     "Returns dict: {best_action, q_values: [(action, q)...], elapsed_ms}\n"
+     "Only valid during play phase. Requires load_dmc_model() first."),
+    ("load_bid_model(path, hidden=None)", "Load NN bid model weights from a raw binary file.\n"
+     "Call once, then use action_bid_nn() for inference."),
+    ("has_bid_model()", "Check if bid model is loaded."),
+    ("action_bid_nn()", "Get NN bid action with Q-value statistics.\n"
+     "Returns dict: {best_action, q_values: [(action, q)...]}\n"
+     "Only valid during bidding phase. Requires load_bid_model() first."),
+    ("get_bid_observation()", "Get the bidding observation vector (108/110/113-dim depending on obs).\n"
+     "Without NN loaded, returns the base 108-dim obs for feature inspection."),
+    ("get_bid_mask()", "Get the 43-float legal bid action mask."),
     ("to_cfn()", "Convert game state to CFN (Contrée FEN Notation) string."),
     ("static from_cfn(cfn)", "Create an Env from a CFN string."),
 ]

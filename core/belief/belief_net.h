@@ -1,0 +1,52 @@
+// The belief network: for each card the observer cannot see, the probability that each other
+// seat holds it; and the sampling table that combines it with the rule-based beliefs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "belief/card_beliefs.h"
+#include "engine/history.h"
+#include "engine/state.h"
+#include "nn/dense.h"
+
+namespace mirtal {
+
+constexpr int kBeliefHidden = 512;
+
+// Two hidden blocks of 512 and K logits per card, card after card. With K = 3 the classes are
+// the observer's next seat, partner and previous seat; with K = 4 a leading class is dropped.
+struct BeliefNet {
+  DenseNet net;
+  int classes;
+};
+
+struct BeliefShape {
+  int input_size;
+  int classes;
+};
+
+// The layout of N floats: K = 3, then K = 4; the first whose input size is known (108, 304, 330,
+// 380), else the first that fits.
+std::optional<BeliefShape> infer_belief_shape(uint64_t floats);
+
+Loaded<BeliefNet> build_belief_net(const std::vector<float>& floats, BeliefShape shape);
+
+// Reads, infers and builds; refuses a network whose input no belief observation provides (above
+// 330 floats, other than 304).
+Loaded<BeliefNet> load_belief_net_file(const std::string& path);
+
+// P[seat][card]: 0 for the observer's row and for every card it knows (its hand, played, on the
+// table); for the others the network's class probabilities, each column summing to 1.
+void nn_card_probabilities(BeliefNet& net, const GameState& state, const DealHistory& history,
+                           int observer, const CardBeliefs* beliefs, float out[4][32]);
+
+// The table an observer samples deals from: with the network (when `use_network` and one is
+// given) its probabilities with the seats the beliefs rule out set to 0; else the beliefs' own
+// weights; each column normalised over the seats. False when there is neither.
+bool belief_weights(BeliefNet* net, const CardBeliefs* beliefs, const GameState& state,
+                    const DealHistory& history, int observer, bool use_network,
+                    float out[4][32]);
+
+}  // namespace mirtal

@@ -1,0 +1,78 @@
+#include "bid/bid_net.h"
+
+#include "bid/bid_obs.h"
+#include "engine/bidding.h"
+#include "nn/weight_file.h"
+
+namespace mirtal {
+
+namespace {
+
+constexpr int kLargestInput = 500;
+
+DenseShape dense_shape(int hidden, BidShape shape) {
+  return DenseShape{shape.input_size, hidden, shape.layers, kNumBidActions, shape.dueling};
+}
+
+}  // namespace
+
+std::optional<BidShape> infer_bid_arch(uint64_t n, int hidden) {
+  const uint64_t h = static_cast<uint64_t>(hidden);
+  std::optional<BidShape> best_known, best_any;
+  // Later candidates (more blocks; the dueling head at equal depth) win.
+  for (int layers = 2; layers <= 4; ++layers)
+    for (bool dueling : {false, true}) {
+      const uint64_t head = dueling ? 44 * h + 44 : 43 * h + 43;
+      const uint64_t base = h * ((layers - 1) * (h + 3) + 3) + head;
+      if (n <= base || (n - base) % h != 0 || (n - base) / h > kLargestInput) continue;
+      const BidShape shape{layers, dueling, static_cast<int>((n - base) / h)};
+      best_any = shape;
+      if (is_bid_observation_size(shape.input_size)) best_known = shape;
+    }
+  return best_known ? best_known : best_any;
+}
+
+Loaded<BidNet> build_bid_net(const std::vector<float>& floats, int hidden, BidShape shape) {
+  const DenseShape dense = dense_shape(hidden, shape);
+  const uint64_t expected = dense_float_count(dense);
+  if (floats.size() != expected)
+    return {std::nullopt, "weight file has " + std::to_string(floats.size()) + " floats, expected " +
+                              std::to_string(expected) + " for obs_dim=" +
+                              std::to_string(shape.input_size) + ", hidden=" +
+                              std::to_string(hidden) + ", layers=" + std::to_string(shape.layers) +
+                              ", dueling=" + (shape.dueling ? "true" : "false")};
+  return {BidNet{DenseNet(build_dense_layers(floats.data(), dense))}, ""};
+}
+
+Loaded<BidNet> bid_net_of_floats(const std::vector<float>& floats, int hidden) {
+  const std::optional<BidShape> shape = infer_bid_arch(floats.size(), hidden);
+  if (!shape)
+    return {std::nullopt, "cannot infer architecture: " + std::to_string(floats.size()) +
+                              " floats, hidden=" + std::to_string(hidden) +
+                              " (tried 2-4 layers, standard+dueling)"};
+  if (!is_bid_observation_size(shape->input_size))
+    return {std::nullopt, "obs_dim=" + std::to_string(shape->input_size) +
+                              " cannot be fed (accepted: 108, 110, 113, 117)"};
+  return build_bid_net(floats, hidden, *shape);
+}
+
+Loaded<BidNet> load_bid_net(const std::string& path, int hidden) {
+  if (std::string fault = hidden_size_fault(hidden); !fault.empty()) return {std::nullopt, fault};
+  const int widest = hidden ? hidden : kBidHiddenSizes[2];
+  const WeightFile file = read_weight_file(
+      path, dense_float_count(DenseShape{kLargestBidObservation, widest, 4, kNumBidActions, true}));
+  if (!file.error.empty()) return {std::nullopt, file.error};
+  if (hidden) return bid_net_of_floats(file.floats, hidden);
+  Loaded<BidNet> first = bid_net_of_floats(file.floats, kBidHiddenSizes[0]);
+  for (int k = 1; k < 3 && !first.net; ++k) {
+    Loaded<BidNet> other = bid_net_of_floats(file.floats, kBidHiddenSizes[k]);
+    if (other.net) return other;
+  }
+  return first;
+}
+
+ScoredActions bid_net_forward(BidNet& net, const float* observation, uint64_t legal) {
+  return select_best_action(net.net.forward(observation), kNumBidActions, legal);
+}
+
+}  // namespace mirtal

@@ -1,0 +1,44 @@
+// The card player's Q-network: three hidden blocks and one Q-value per card, read from a weight
+// file whose input size (and head) the file size tells.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/history.h"
+#include "engine/state.h"
+#include "nn/dense.h"
+
+namespace mirtal {
+
+constexpr int kDmcDefaultHidden = 1024;
+// Inputs this player can build: the canonical-suit observation (411) or the leading floats of
+// the play observation (up to 415).
+constexpr int kDmcLargestInput = 415;
+
+struct DmcNet {
+  DenseNet net;
+};
+
+struct DmcShape {
+  int input_size;
+  bool dueling;
+};
+
+// The layout of N floats with hidden width H: a plain head when only it fits; a dueling head when
+// only it fits; when both do (possible only for H = 1), the one with a known input size (372, 415
+// or 444), the plain head first and when neither is known.
+std::optional<DmcShape> infer_dmc_shape(uint64_t floats, int hidden);
+
+// Slices a network of this shape from exactly as many floats as it needs.
+Loaded<DmcNet> build_dmc_net(const std::vector<float>& floats, int hidden, DmcShape shape);
+
+// Reads, infers and builds; refuses a network whose input this player cannot build. `hidden` is
+// 1..kMaxHiddenSize.
+Loaded<DmcNet> load_dmc_net(const std::string& path, int hidden);
+
+// The legal card with the highest Q-value for the seat to act (phase Playing), and every legal
+// card's value in the order of the network's card codes (slot order for the canonical input).
+ScoredActions dmc_choose(DmcNet& net, const GameState& state, const DealHistory& history);
+
+}  // namespace mirtal
