@@ -39,11 +39,11 @@ bool loader_arguments(PyObject* self, const char* function, bool takes_hidden, F
   return true;
 }
 
-Loaded<DmcNet> dmc_net_of_file(const std::string& path, int hidden) {
+Outcome<DmcNet> dmc_net_of_file(const std::string& path, int hidden) {
   return load_dmc_net(path, hidden ? hidden : kDmcDefaultHidden);
 }
 
-Loaded<BeliefNet> belief_net_of_file(const std::string& path, int) {
+Outcome<BeliefNet> belief_net_of_file(const std::string& path, int) {
   return load_belief_net_file(path);
 }
 
@@ -61,8 +61,8 @@ PyObject* load_network(PyObject* self, const char* function, const char* prefix,
     return raise_load_failure(prefix, fault);
   return guarded([&]() -> PyObject* {
     auto loaded = Load(path, static_cast<int>(hidden));
-    if (!loaded.net) return raise_load_failure(prefix, loaded.error);
-    core_of(self).*Member = std::move(loaded.net);
+    if (!loaded.value) return raise_load_failure(prefix, loaded.error);
+    core_of(self).*Member = std::move(loaded.value);
     Py_RETURN_NONE;
   });
 }

@@ -59,7 +59,7 @@ std::optional<BeliefShape> infer_belief_shape(uint64_t n) {
   return first;
 }
 
-Loaded<BeliefNet> build_belief_net(const std::vector<float>& floats, BeliefShape shape) {
+Outcome<BeliefNet> build_belief_net(const std::vector<float>& floats, BeliefShape shape) {
   const DenseShape dense = dense_shape(shape);
   const uint64_t expected = dense_float_count(dense);
   if (floats.size() != expected)
@@ -71,19 +71,25 @@ Loaded<BeliefNet> build_belief_net(const std::vector<float>& floats, BeliefShape
   return {BeliefNet{DenseNet(build_dense_layers(floats.data(), dense)), shape.classes}, ""};
 }
 
-Loaded<BeliefNet> load_belief_net_file(const std::string& path) {
-  const WeightFile file =
-      read_weight_file(path, dense_float_count(dense_shape({kBeliefObservationSize, 4})));
-  if (!file.error.empty()) return {std::nullopt, file.error};
-  const std::optional<BeliefShape> shape = infer_belief_shape(file.floats.size());
+Outcome<BeliefShape> belief_layout(uint64_t n) {
+  const std::optional<BeliefShape> shape = infer_belief_shape(n);
   if (!shape)
-    return {std::nullopt, "cannot infer obs_dim: " + std::to_string(file.floats.size()) +
-                              " floats, hidden=" + std::to_string(kBeliefHidden) +
-                              " (expected layout doesn't fit)"};
+    return {std::nullopt, "cannot infer obs_dim: " + std::to_string(n) + " floats, hidden=" +
+                              std::to_string(kBeliefHidden) + " (expected layout doesn't fit)"};
   if (!can_feed(shape->input_size))
     return {std::nullopt, "obs_dim=" + std::to_string(shape->input_size) +
                               " cannot be fed (accepted: 1-330)"};
-  return build_belief_net(file.floats, *shape);
+  return {shape, ""};
+}
+
+Outcome<BeliefNet> load_belief_net_file(const std::string& path) {
+  Outcome<BeliefShape> layout;
+  const WeightFile file = read_weight_file(path, [&](uint64_t n) {
+    layout = belief_layout(n);
+    return layout.error;
+  });
+  if (!file.error.empty()) return {std::nullopt, file.error};
+  return build_belief_net(file.floats, *layout.value);
 }
 
 void nn_card_probabilities(BeliefNet& net, const GameState& state, const DealHistory& history,

@@ -31,11 +31,14 @@ struct BeliefShape {
 // 380), else the first that fits.
 std::optional<BeliefShape> infer_belief_shape(uint64_t floats);
 
-Loaded<BeliefNet> build_belief_net(const std::vector<float>& floats, BeliefShape shape);
+Outcome<BeliefNet> build_belief_net(const std::vector<float>& floats, BeliefShape shape);
 
-// Reads, infers and builds; refuses a network whose input no belief observation provides (above
+// The inferred layout of N floats, refused when no belief observation provides its input (above
 // 330 floats, other than 304).
-Loaded<BeliefNet> load_belief_net_file(const std::string& path);
+Outcome<BeliefShape> belief_layout(uint64_t floats);
+
+// Reads the file when its size has a layout, then builds the network.
+Outcome<BeliefNet> load_belief_net_file(const std::string& path);
 
 // P[seat][card]: 0 for the observer's row and for every card it knows (its hand, played, on the
 // table); for the others the network's class probabilities, each column summing to 1.

@@ -32,7 +32,7 @@ std::optional<BidShape> infer_bid_arch(uint64_t n, int hidden) {
   return best_known ? best_known : best_any;
 }
 
-Loaded<BidNet> build_bid_net(const std::vector<float>& floats, int hidden, BidShape shape) {
+Outcome<BidNet> build_bid_net(const std::vector<float>& floats, int hidden, BidShape shape) {
   const DenseShape dense = dense_shape(hidden, shape);
   const uint64_t expected = dense_float_count(dense);
   if (floats.size() != expected)
@@ -44,31 +44,37 @@ Loaded<BidNet> build_bid_net(const std::vector<float>& floats, int hidden, BidSh
   return {BidNet{DenseNet(build_dense_layers(floats.data(), dense))}, ""};
 }
 
-Loaded<BidNet> bid_net_of_floats(const std::vector<float>& floats, int hidden) {
-  const std::optional<BidShape> shape = infer_bid_arch(floats.size(), hidden);
+Outcome<BidShape> bid_layout(uint64_t n, int hidden) {
+  const std::optional<BidShape> shape = infer_bid_arch(n, hidden);
   if (!shape)
-    return {std::nullopt, "cannot infer architecture: " + std::to_string(floats.size()) +
-                              " floats, hidden=" + std::to_string(hidden) +
-                              " (tried 2-4 layers, standard+dueling)"};
+    return {std::nullopt, "cannot infer architecture: " + std::to_string(n) + " floats, hidden=" +
+                              std::to_string(hidden) + " (tried 2-4 layers, standard+dueling)"};
   if (!is_bid_observation_size(shape->input_size))
     return {std::nullopt, "obs_dim=" + std::to_string(shape->input_size) +
                               " cannot be fed (accepted: 108, 110, 113, 117)"};
-  return build_bid_net(floats, hidden, *shape);
+  return {shape, ""};
 }
 
-Loaded<BidNet> load_bid_net(const std::string& path, int hidden) {
+Outcome<BidNet> load_bid_net(const std::string& path, int hidden) {
   if (std::string fault = hidden_size_fault(hidden); !fault.empty()) return {std::nullopt, fault};
-  const int widest = hidden ? hidden : kBidHiddenSizes[2];
-  const WeightFile file = read_weight_file(
-      path, dense_float_count(DenseShape{kLargestBidObservation, widest, 4, kNumBidActions, true}));
+  const std::vector<int> widths =
+      hidden ? std::vector<int>{hidden} : std::vector<int>(kBidHiddenSizes, kBidHiddenSizes + 3);
+  int chosen = 0;
+  Outcome<BidShape> layout;
+  const WeightFile file = read_weight_file(path, [&](uint64_t n) {
+    for (int width : widths) {
+      Outcome<BidShape> tried = bid_layout(n, width);
+      if (tried.value) {
+        layout = std::move(tried);
+        chosen = width;
+        return std::string();
+      }
+      if (width == widths[0]) layout = std::move(tried);
+    }
+    return layout.error;
+  });
   if (!file.error.empty()) return {std::nullopt, file.error};
-  if (hidden) return bid_net_of_floats(file.floats, hidden);
-  Loaded<BidNet> first = bid_net_of_floats(file.floats, kBidHiddenSizes[0]);
-  for (int k = 1; k < 3 && !first.net; ++k) {
-    Loaded<BidNet> other = bid_net_of_floats(file.floats, kBidHiddenSizes[k]);
-    if (other.net) return other;
-  }
-  return first;
+  return build_bid_net(file.floats, chosen, *layout.value);
 }
 
 ScoredActions bid_net_forward(BidNet& net, const float* observation, uint64_t legal) {

@@ -30,15 +30,16 @@ struct BidShape {
 std::optional<BidShape> infer_bid_arch(uint64_t floats, int hidden);
 
 // Checks the float count of the shape and slices the network.
-Loaded<BidNet> build_bid_net(const std::vector<float>& floats, int hidden, BidShape shape);
+Outcome<BidNet> build_bid_net(const std::vector<float>& floats, int hidden, BidShape shape);
 
-// The network of `floats` for one hidden width: inferred, refused when it reads an input the bid
-// observation does not come in, else built.
-Loaded<BidNet> bid_net_of_floats(const std::vector<float>& floats, int hidden);
+// The inferred layout of N floats for one hidden width, refused when its input size is not one
+// the bid observation comes in.
+Outcome<BidShape> bid_layout(uint64_t floats, int hidden);
 
-// Reads the file once; with no width given (0) tries each of kBidHiddenSizes and keeps the first
-// that loads, reporting the first width's failure when none does. A width is 1..kMaxHiddenSize.
-Loaded<BidNet> load_bid_net(const std::string& path, int hidden);
+// Reads the file once, when its size has a layout; with no width given (0) tries each of
+// kBidHiddenSizes and keeps the first whose layout is accepted, reporting the first width's
+// failure when none is. A width is 1..kMaxHiddenSize.
+Outcome<BidNet> load_bid_net(const std::string& path, int hidden);
 
 // Q-values of the legal bids for the seat to act and the best one.
 ScoredActions bid_net_forward(BidNet& net, const float* observation, uint64_t legal);

@@ -88,10 +88,10 @@ class DenseNet {
   AlignedFloats out_;
 };
 
-// A loaded network, or why none was.
-template <class Net>
-struct Loaded {
-  std::optional<Net> net;
+// A value (a layout, a loaded network), or why there is none.
+template <class T>
+struct Outcome {
+  std::optional<T> value;
   std::string error;
 };
 

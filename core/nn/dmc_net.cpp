@@ -33,7 +33,7 @@ std::optional<DmcShape> infer_dmc_shape(uint64_t n, int hidden) {
   return fits[0] ? fits[0] : fits[1];
 }
 
-Loaded<DmcNet> build_dmc_net(const std::vector<float>& floats, int hidden, DmcShape shape) {
+Outcome<DmcNet> build_dmc_net(const std::vector<float>& floats, int hidden, DmcShape shape) {
   const DenseShape dense = dense_shape(hidden, shape);
   const uint64_t expected = dense_float_count(dense);
   if (floats.size() != expected)
@@ -43,12 +43,7 @@ Loaded<DmcNet> build_dmc_net(const std::vector<float>& floats, int hidden, DmcSh
   return {DmcNet{DenseNet(build_dense_layers(floats.data(), dense))}, ""};
 }
 
-Loaded<DmcNet> load_dmc_net(const std::string& path, int hidden) {
-  if (std::string fault = hidden_size_fault(hidden); !fault.empty()) return {std::nullopt, fault};
-  const WeightFile file =
-      read_weight_file(path, dense_float_count(dense_shape(hidden, {kDmcLargestInput, true})));
-  if (!file.error.empty()) return {std::nullopt, file.error};
-  const uint64_t n = file.floats.size();
+Outcome<DmcShape> dmc_layout(uint64_t n, int hidden) {
   const std::optional<DmcShape> shape = infer_dmc_shape(n, hidden);
   if (!shape)
     return {std::nullopt, "cannot infer obs_dim: " + std::to_string(n) + " floats, hidden=" +
@@ -57,7 +52,18 @@ Loaded<DmcNet> load_dmc_net(const std::string& path, int hidden) {
     return {std::nullopt, "obs_dim=" + std::to_string(shape->input_size) +
                               " cannot be fed (accepted: 1-" + std::to_string(kDmcLargestInput) +
                               ")"};
-  return build_dmc_net(file.floats, hidden, *shape);
+  return {shape, ""};
+}
+
+Outcome<DmcNet> load_dmc_net(const std::string& path, int hidden) {
+  if (std::string fault = hidden_size_fault(hidden); !fault.empty()) return {std::nullopt, fault};
+  Outcome<DmcShape> layout;
+  const WeightFile file = read_weight_file(path, [&](uint64_t n) {
+    layout = dmc_layout(n, hidden);
+    return layout.error;
+  });
+  if (!file.error.empty()) return {std::nullopt, file.error};
+  return build_dmc_net(file.floats, hidden, *layout.value);
 }
 
 ScoredActions dmc_choose(DmcNet& net, const GameState& state, const DealHistory& history) {

@@ -31,11 +31,14 @@ struct DmcShape {
 std::optional<DmcShape> infer_dmc_shape(uint64_t floats, int hidden);
 
 // Slices a network of this shape from exactly as many floats as it needs.
-Loaded<DmcNet> build_dmc_net(const std::vector<float>& floats, int hidden, DmcShape shape);
+Outcome<DmcNet> build_dmc_net(const std::vector<float>& floats, int hidden, DmcShape shape);
 
-// Reads, infers and builds; refuses a network whose input this player cannot build. `hidden` is
+// The inferred layout of N floats, refused when its input is not one this player can build.
+Outcome<DmcShape> dmc_layout(uint64_t floats, int hidden);
+
+// Reads the file when its size has a layout, then builds the network. `hidden` is
 // 1..kMaxHiddenSize.
-Loaded<DmcNet> load_dmc_net(const std::string& path, int hidden);
+Outcome<DmcNet> load_dmc_net(const std::string& path, int hidden);
 
 // The legal card with the highest Q-value for the seat to act (phase Playing), and every legal
 // card's value in the order of the network's card codes (slot order for the canonical input).

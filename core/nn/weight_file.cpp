@@ -33,7 +33,7 @@ WeightFile failure(std::string message) { return WeightFile{{}, std::move(messag
 
 }  // namespace
 
-WeightFile read_weight_file(const std::string& path, uint64_t max_floats) {
+WeightFile read_weight_file(const std::string& path, const FloatCountCheck& check) {
   // Non-blocking, so that opening a pipe with no writer returns at once; regular files ignore it.
   FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return failure(std::strerror(errno));
@@ -42,9 +42,7 @@ WeightFile read_weight_file(const std::string& path, uint64_t max_floats) {
   if (!S_ISREG(info.st_mode)) return failure("not a regular file");
   const uint64_t bytes = static_cast<uint64_t>(info.st_size);
   if (bytes % 4 != 0) return failure("weight file size not a multiple of 4");
-  if (bytes / 4 > max_floats)
-    return failure("weight file has " + std::to_string(bytes / 4) + " floats, more than the " +
-                   std::to_string(max_floats) + " of the largest network this loader accepts");
+  if (std::string refused = check(bytes / 4); !refused.empty()) return failure(std::move(refused));
 
   WeightFile result;
   result.floats.resize(bytes / 4);
@@ -54,11 +52,9 @@ WeightFile read_weight_file(const std::string& path, uint64_t max_floats) {
     const ssize_t got = read(file.get(), out + done, bytes - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return failure(std::strerror(errno));
-    if (got == 0) break;  // the file shrank since it was measured
+    if (got == 0) return failure("weight file changed while it was read");
     done += static_cast<uint64_t>(got);
   }
-  if (done % 4 != 0) return failure("weight file size not a multiple of 4");
-  result.floats.resize(done / 4);
   return result;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,12 @@ struct WeightFile {
   std::string error;  // empty on success
 };
 
-// Reads the whole file at `path` when it is a regular file of at most `max_floats` floats.
-// Anything else (a pipe or a device would block or never end) is refused before a byte is read.
-WeightFile read_weight_file(const std::string& path, uint64_t max_floats);
+// Whether a file of this many floats is worth reading: empty to read it, else why not.
+using FloatCountCheck = std::function<std::string(uint64_t floats)>;
+
+// Reads the whole file at `path` when it is a regular file whose size `check` accepts. Anything
+// else is refused before a byte is read: a pipe or a device would block or never end, and a
+// file too large for any layout would only fill memory.
+WeightFile read_weight_file(const std::string& path, const FloatCountCheck& check);
 
 }  // namespace mirtal

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/actions.h"
+#include "engine/deal.h"
+#include "engine/history.h"
 #include "engine/rng.h"
+#include "engine/setup.h"
 #include "nn/dense.h"
 
 namespace mirtal::test {
@@ -49,6 +54,39 @@ inline std::vector<float> random_floats(uint64_t seed, size_t count, float scale
   std::vector<float> values(count);
   for (float& v : values) v = (static_cast<float>(rng.next_u32() >> 8) * 0x1p-23f - 1.0f) * scale;
   return values;
+}
+
+// A deal with the history the Env keeps beside it.
+struct Position {
+  GameState state;
+  DealHistory history;
+
+  void step(int action) { step_recorded(state, history, action); }
+};
+
+// The deal of `hands` with every action of `actions` taken in turn.
+inline Position position(const CardSet hands[4], int dealer, std::initializer_list<int> actions) {
+  Position p{deal_from_hands(hands, dealer), {}};
+  for (int action : actions) p.step(action);
+  return p;
+}
+
+// A seeded random deal bid and played at random (redealt when all pass) until `cards` cards
+// have been played.
+inline Position random_played_position(uint64_t seed, int cards) {
+  uint8_t bytes[32] = {static_cast<uint8_t>(seed), static_cast<uint8_t>(seed >> 8), 0x7E};
+  Rng rng(bytes);
+  for (;;) {
+    Position p{random_deal(rng), {}};
+    while (p.state.phase == kBidding) {
+      // Mostly passes, so that auctions end and contracts are varied.
+      const uint64_t legal = legal_action_set(p.state);
+      p.step(rng.below(3) == 0 ? random_member(rng, legal) : 0);
+    }
+    if (p.state.phase != kPlaying) continue;
+    for (int i = 0; i < cards; ++i) p.step(random_member(rng, legal_action_set(p.state)));
+    return p;
+  }
 }
 
 // A rounded float product that no compiler setting can fuse with the following addition: the

@@ -119,14 +119,18 @@ TEST(WeightFile, ReadsRegularFilesInFileOrderAndRefusesTheRest) {
   test::write_bytes(dir.file("empty"), bytes, 0);
   ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
 
-  const WeightFile four = read_weight_file(dir.file("four"), 4);
+  // Reads what the check accepts; the check sees the float count before a byte is read.
+  const auto at_most = [](uint64_t max) {
+    return [max](uint64_t n) { return n <= max ? std::string() : "too many: " + std::to_string(n); };
+  };
+  const WeightFile four = read_weight_file(dir.file("four"), at_most(4));
   EXPECT_EQ(four.error, "");
   ASSERT_EQ(four.floats.size(), 4u);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(std::bit_cast<uint32_t>(four.floats[i]), std::bit_cast<uint32_t>(values[i]));
   test::write_bytes(dir.file("eight"), bytes, 8);
-  EXPECT_EQ(read_weight_file(dir.file("eight"), 2).floats, (std::vector<float>{1.0f, 2.0f}));
-  const WeightFile empty = read_weight_file(dir.file("empty"), 10);
+  EXPECT_EQ(read_weight_file(dir.file("eight"), at_most(2)).floats, (std::vector<float>{1.0f, 2.0f}));
+  const WeightFile empty = read_weight_file(dir.file("empty"), at_most(10));
   EXPECT_EQ(empty.error, "");
   EXPECT_TRUE(empty.floats.empty());
 
@@ -137,17 +141,18 @@ TEST(WeightFile, ReadsRegularFilesInFileOrderAndRefusesTheRest) {
   };
   const Refused refused[] = {
       {"missing", 10, std::strerror(ENOENT)},
-      {"nine", 1, "weight file size not a multiple of 4"},  // before the size bound
-      {"four", 3, "weight file has 4 floats, more than the 3 of the largest network this loader accepts"},
+      {"nine", 1, "weight file size not a multiple of 4"},  // before the check
+      {"four", 3, "too many: 4"},
       {"fifo", 10, "not a regular file"},  // returns at once although no one writes
       {"", 10, std::strerror(ENOENT)},
   };
   for (const Refused& r : refused) {
-    const WeightFile file = read_weight_file(r.name.empty() ? "" : dir.file(r.name), r.max_floats);
+    const WeightFile file =
+        read_weight_file(r.name.empty() ? "" : dir.file(r.name), at_most(r.max_floats));
     EXPECT_EQ(file.error, r.error) << r.name;
     EXPECT_TRUE(file.floats.empty());
   }
-  EXPECT_EQ(read_weight_file(dir.file(""), 10).error, "not a regular file");  // the directory
+  EXPECT_EQ(read_weight_file(dir.file(""), at_most(10)).error, "not a regular file");  // a directory
 }
 
 }  // namespace
