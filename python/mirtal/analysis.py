@@ -40,10 +40,11 @@ class DdValues:
             line.append(image)
             env.step(env.action_oracle_dd())
             image = bytes(env.get_state_bytes())
-        result = self._known.get(image)
-        if result is None:
-            result = tuple(env.get_points())
-            self._known[image] = result
+        known = self._known.get(image)
+        if known is None:
+            ns, ew = env.get_points()
+            known = self._known[image] = (ns, ew)
+        result = known
         for seen in line:
             self._known[seen] = result
         env.set_state_bytes(start)

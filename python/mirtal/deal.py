@@ -1,6 +1,7 @@
 """One deal played by four seats, and the record of how it went."""
 from __future__ import annotations
 
+from collections.abc import Sequence
 from dataclasses import dataclass, field
 
 import _mirtal
@@ -34,7 +35,7 @@ def trick_winner(leader: int, cards: list[int], trump: int) -> int:
     """The seat that wins a trick led by `leader` (cards in playing order), asked of the engine:
     after the last trick of a deal the engine does not move its leader to the winner, so the
     trick is replayed alone as a one-trick analysis deal."""
-    hands = [[] for _ in range(4)]
+    hands: list[list[int]] = [[] for _ in range(4)]
     for offset, card in enumerate(cards):
         hands[(leader + offset) % 4].append(card)
     probe = _mirtal.Env.deal_with_hands((leader + 3) % 4, hands)
@@ -95,7 +96,7 @@ class Deal:
     """A deal in progress in `env`: seats with an agent are played by it, seats given as None
     by the caller (`apply`); every action is shown to every agent and recorded."""
 
-    def __init__(self, env: _mirtal.Env, seats: list[Seat | None]):
+    def __init__(self, env: _mirtal.Env, seats: Sequence[Seat | None]):
         self.env = env
         self.seats = seats
         self.agents = distinct_agents([seat for seat in seats if seat is not None])

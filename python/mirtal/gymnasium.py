@@ -58,8 +58,7 @@ class CoincheEnv(gymnasium.Env):
         if reward not in ("points", "outcome"):
             raise ValueError(f"reward must be 'points' or 'outcome', not {reward!r}")
         self.seats = learning_seats(learner)
-        self._config = dict(learner=learner, partner=partner, opponents=opponents, bidder=bidder,
-                            budget_ms=budget_ms)
+        self._others = (partner, opponents, bidder, budget_ms)
         self.reward_kind = reward
         self.illegal_penalty = (illegal_penalty if illegal_penalty is not None
                                 else -1.0 if reward == "outcome" else -float(MAX_DEAL_SCORE))
@@ -74,10 +73,10 @@ class CoincheEnv(gymnasium.Env):
 
     def _build(self) -> None:
         """The Env and the agents of the other seats (not pickled: rebuilt from the names)."""
-        c = self._config
+        partner, opponents, bidder, budget_ms = self._others
         team = self.seats[0] & 1
-        side = {team: agents.make_seat(c["partner"], c["bidder"], c["budget_ms"]),
-                1 - team: agents.make_seat(c["opponents"], c["bidder"], c["budget_ms"])}
+        side = {team: agents.make_seat(partner, bidder, budget_ms),
+                1 - team: agents.make_seat(opponents, bidder, budget_ms)}
         seats: list[agents.Seat | None] = [side[seat & 1] for seat in range(4)]
         for seat in self.seats:
             seats[seat] = None

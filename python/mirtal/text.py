@@ -76,10 +76,10 @@ def transcript(record: DealRecord, players: dict[str, str]) -> str:
                      f"({trick.points} points)")
     declarer = record.declarer
     verdict = "made" if record.made else "failed"
+    capot = record.capot_by()
     lines.append(f"card points NS {record.points[0]}, EW {record.points[1]}; tricks NS "
                  f"{record.tricks[0]}, EW {record.tricks[1]}"
-                 + (f"; capot by {TEAMS[record.capot_by()]}" if record.capot_by() is not None
-                    else ""))
+                 + (f"; capot by {TEAMS[capot]}" if capot is not None else ""))
     for team in (0, 1):
         if record.belote[team] == 2:
             lines.append(f"belote and rebelote: {TEAMS[team]} (+20)")

@@ -122,3 +122,11 @@ def test_arena_writes_json_and_runs_as_a_module(tmp_path):
     assert "5/5 deal pairs" in done.stderr and "A - B:" in done.stdout
     summary = json.loads(out.read_text())
     assert summary["match"]["seed"] == 3 and len(summary["differences"]) == 5
+
+
+def test_arena_plot_is_a_png(capsys, tmp_path):
+    pytest.importorskip("matplotlib")
+    image = tmp_path / "match.png"
+    code, out, _ = run(capsys, "arena", "random", "heuristic", "--deals", "6", "--quiet",
+                       "--plot", str(image))
+    assert code == 0 and image.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
