@@ -81,6 +81,7 @@ class Env:
     def bid_a_dd(self) -> int:
         """Bid à DD: NN bidder if model loaded, else improved_v2 fallback.
         Only valid during bidding phase.
+        The network's input size picks its observation: 108 the base one; 110 score-aware v1 (my_score/opp_score raw), uses 0/0 for match-neutral; 113 score-aware v2 (my/opp/win_prob/leader_dist/diff), uses 0/0; 117 score-aware v3 (v6 default, +4 belote bits), uses 0/0.
         """
 
     def action_maxi_play(self) -> int:
