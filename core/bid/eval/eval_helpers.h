@@ -39,7 +39,7 @@ bool biddable_trump(CardSet hand, int suit);
 
 // Hand patterns the pattern bidders read.
 
-constexpr CardSet kAces = 0x80808080u;
+constexpr CardSet kAces = 0x80808080u;  // the ace of every suit
 
 constexpr int suit_count(CardSet hand, int suit) { return std::popcount(suit_byte(hand, suit)); }
 constexpr bool holds(CardSet hand, int suit, int rank) { return contains(hand, make_card(suit, rank)); }
