@@ -67,12 +67,10 @@ std::vector<GameState> auction_situations(int deals) {
   return situations;
 }
 
-int improved_v2_default(const GameState& state) { return improved_v2_bid(state, kImprovedV2DefL1); }
-
 using Bidder = int (*)(const GameState&);
 constexpr std::pair<const char*, Bidder> kBidders[] = {
-    {"improved_v2", improved_v2_default}, {"improved_v1", improved_bid}, {"vilo", vilo_bid},
-    {"razez_aruv", razez_aruv_bid},       {"roveruzu", roveruzu_bid},    {"maxi", maxi_bid}};
+    {"improved_v2", default_bid},   {"improved_v1", improved_bid}, {"vilo", vilo_bid},
+    {"razez_aruv", razez_aruv_bid}, {"roveruzu", roveruzu_bid},    {"maxi", maxi_bid}};
 
 void measure(const char* set_name, const std::vector<GameState>& positions) {
   constexpr int kRepeats = 10;

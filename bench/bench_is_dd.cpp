@@ -80,7 +80,7 @@ void root_against_full_solve(const char* name, const std::vector<Position>& stag
   std::vector<GameState> worlds;
   for (int i = 0; static_cast<int>(worlds.size()) < kWorldsTimed; ++i) {
     const GameState& s = stage[i % stage.size()].state;
-    if (auto world = is_dd_world(s, nullptr, rng)) worlds.push_back(*world);
+    if (auto world = sampled_world(s, nullptr, rng)) worlds.push_back(*world);
   }
   DdTables tables;
   double root_ms = 0, full_ms = 0;

@@ -212,4 +212,8 @@ PyObject* float_list(const float* values, size_t count) {
   return list;
 }
 
+InterruptCheck signal_check() {
+  return InterruptCheck{[](void*) { return PyErr_CheckSignals() != 0; }, nullptr};
+}
+
 }  // namespace mirtal::py

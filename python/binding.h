@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "search/interrupt.h"
+
 namespace mirtal::py {
 
 // An owned (strong) reference, released on scope exit.
@@ -77,6 +79,9 @@ PyObject* float_object(float value);
 // Python floats; zeros and ones share one object each, as most observation entries are.
 PyObject* float_list(const float* values, size_t count);
 inline PyObject* float_list(const std::array<float, 2>& pair) { return float_list(pair.data(), 2); }
+
+// Stops a long search once a signal handler has raised (Ctrl-C), the exception then set.
+InterruptCheck signal_check();
 
 // Runs `body`, turning C++ allocation failures into MemoryError.
 template <class Body>

@@ -14,6 +14,8 @@
 #include "engine/state.h"
 #include "search/dd_table.h"
 #include "search/is_dd.h"
+#include "search/mcts.h"
+#include "search/smart_ismcts.h"
 
 namespace mirtal::py {
 
@@ -37,6 +39,13 @@ struct EnvCore {
     if (!dd_tables) dd_tables = std::make_unique<DdTables>();
     return *dd_tables;
   }
+
+  // The naive IS-MCTS tree and the smart IS-MCTS records (one per observing seat), made on
+  // first use and kept with their room; neither carries anything from one search to the next
+  // but the records' beliefs, which are valid only while `smart_initialised` holds.
+  std::unique_ptr<MctsTree> naive_tree;
+  std::unique_ptr<std::array<SmartRecord, 4>> smart_records;
+  bool smart_initialised = false;
 
   EnvCore(const GameState& state, const Rng& rng) : state(state), rng(rng) {}
 };

@@ -55,6 +55,18 @@ PyMethodDef env_methods[] = {
     MIRTAL_NOARGS(deal_outcome,
                   "Get binary deal outcome [NS_outcome, EW_outcome].\n"
                   "1.0/0.0 for win/loss, 0.5/0.5 for void/tie."),
+    MIRTAL_ARGS(action_naive_ismcts, "time_ms",
+                "Get Naive IS-MCTS action for current state. time_ms is the search budget in ms."),
+    MIRTAL_NOARGS(smart_ismcts_init,
+                  "Initialize Smart IS-MCTS beliefs for a new deal.\n"
+                  "Must be called after reset() and before action_smart_ismcts()."),
+    MIRTAL_ARGS(smart_ismcts_step, "action",
+                "Record an action for Smart IS-MCTS beliefs, then step the game.\n"
+                "Returns (observation, reward, done, legal_actions) like step().\n"
+                "Must be used instead of step() when using Smart IS-MCTS."),
+    MIRTAL_ARGS(action_smart_ismcts, "time_ms",
+                "Get Smart IS-MCTS action for current state. time_ms is the search budget in ms.\n"
+                "Must call smart_ismcts_init() first and use smart_ismcts_step() for all moves."),
     MIRTAL_ARGS(rollout, "n", "Run n random rollouts from current state and return average rewards."),
     MIRTAL_NOARGS(get_state_bytes, "Get a copy of the internal state as bytes (for MCTS)."),
     MIRTAL_ARGS(set_state_bytes, "bytes", "Restore state from bytes (for MCTS)."),
@@ -76,6 +88,16 @@ PyMethodDef env_methods[] = {
                 "80/90/.../160/250, team: 0-1, coinche: 0-2."),
     MIRTAL_NOARGS(set_phase_playing, "Skip bidding phase and go directly to playing."),
     MIRTAL_NOARGS(get_bid_history, "Get bidding history as list of (player, action) tuples."),
+    MIRTAL_ARGS(action_naive_ismcts_with_stats, "time_ms",
+                "Get Naive IS-MCTS action with search statistics.\n"
+                "Returns dict: {best_action, visit_counts: [(action, visits)...], root_visits, "
+                "elapsed_ms}\n"
+                "During bidding, returns bid_improved_v2() with minimal stats."),
+    MIRTAL_ARGS(action_smart_ismcts_with_stats, "time_ms",
+                "Get Smart IS-MCTS action with search statistics.\n"
+                "Returns dict: {best_action, visit_counts: [(action, visits)...], root_visits, "
+                "elapsed_ms}\n"
+                "During bidding, returns bid_improved_v2() with minimal stats."),
     MIRTAL_ARGS(evaluate_hand, "player",
                 "Evaluate a player's hand for all 4 trump suits.\n"
                 "Returns dict: {scores: [s0,s1,s2,s3], best_suit, best_score}"),

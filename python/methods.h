@@ -88,4 +88,17 @@ PyObject* env_get_bid_mask(PyObject* self, PyObject*);
 PyObject* env_load_belief_net(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
 PyObject* env_has_belief_net(PyObject* self, PyObject*);
 
+// Information-set searches.
+PyObject* env_action_naive_ismcts(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                  PyObject* kwnames);
+PyObject* env_action_naive_ismcts_with_stats(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                             PyObject* kwnames);
+PyObject* env_smart_ismcts_init(PyObject* self, PyObject*);
+PyObject* env_smart_ismcts_step(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                PyObject* kwnames);
+PyObject* env_action_smart_ismcts(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                  PyObject* kwnames);
+PyObject* env_action_smart_ismcts_with_stats(PyObject* self, FastArgs args, Py_ssize_t nargs,
+                                             PyObject* kwnames);
+
 }  // namespace mirtal::py

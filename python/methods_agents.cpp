@@ -36,8 +36,6 @@ PyObject* card_decision(PyObject* self, PyObject*) {
 constexpr char kHeuristicPhase[] = "Heuristic play only valid during play phase";
 constexpr char kMaxiPhase[] = "Maxi play only valid during play phase";
 
-int default_bid(const GameState& state) { return improved_v2_bid(state, kImprovedV2DefL1); }
-
 }  // namespace
 
 PyObject* env_bid_improved(PyObject* self, PyObject* arg) { return decision<default_bid>(self, arg); }

@@ -10,17 +10,12 @@ namespace {
 
 constexpr char kNotInitialised[] = "Call dede_init() first";
 
-int default_bid(const GameState& state) { return improved_v2_bid(state, kImprovedV2DefL1); }
-
-bool signals_pending(void*) { return PyErr_CheckSignals() != 0; }
-
 // The search for the seat to move; none with a Python error set (a position the solver
 // cannot play out, or an interrupt).
 std::optional<IsDdResult> dede_search(EnvCore& env, uint32_t time_ms) {
   if (env.state.phase == kPlaying && !playable_deal(env.state)) return std::nullopt;
   const DedeRecord& record = (*env.dede_records)[env.state.current_player];
-  const InterruptCheck interrupt{signals_pending, nullptr};
-  return is_dd_search(env.state, record, env.solver_tables(), time_ms, env.rng, interrupt);
+  return is_dd_search(env.state, record, env.solver_tables(), time_ms, env.rng, signal_check());
 }
 
 // A 4 x 32 table as four lists of floats, seat by seat.

@@ -31,6 +31,7 @@ PyObject* env_reset(PyObject* self, PyObject*) {
   env.state = random_deal(env.rng);
   env.history.clear();
   env.dede_initialised = false;
+  env.smart_initialised = false;
   Ref observation(observation_of(env));
   if (!observation) return nullptr;
   Ref legal(legal_list(env.state));

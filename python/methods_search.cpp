@@ -1,6 +1,4 @@
 // The searches: oracle tree search and the double-dummy solver.
-#include <time.h>
-
 #include "engine/actions.h"
 #include "methods.h"
 #include "search/mcts.h"

@@ -81,8 +81,7 @@ std::optional<GameState> determinize_uniform(const GameState& state, int observe
 }
 
 std::optional<GameState> determinize_weighted(const GameState& state, int observer,
-                                              const float (&weights)[4][kNumCards],
-                                              Rng& shared_rng) {
+                                              const WorldWeights& weights, Rng& shared_rng) {
   const CardSet hidden = ~known_cards(state, observer);
   if (hidden == 0) return state;
 
@@ -148,6 +147,13 @@ std::optional<GameState> determinize_weighted(const GameState& state, int observ
   }
   shared_rng = rng;
   return std::nullopt;
+}
+
+std::optional<GameState> sampled_world(const GameState& state, const WorldWeights* weights, Rng& rng) {
+  const int observer = state.current_player;
+  if (weights)
+    if (auto world = determinize_weighted(state, observer, *weights, rng)) return world;
+  return determinize_uniform(state, observer, rng);
 }
 
 }  // namespace mirtal

@@ -14,10 +14,17 @@ namespace mirtal {
 // left in the seats' hands. One attempt: none when the voids leave a card nowhere to go.
 std::optional<GameState> determinize_uniform(const GameState& state, int observer, Rng& rng);
 
+// Chances [seat][card] that worlds are drawn with.
+using WorldWeights = float[kNumSeats][kNumCards];
+
 // As determinize_uniform, each seat's chance for a card also weighted by weights[seat][card]
 // (0 or less forbids it; the observer's row is never read). The most constrained cards are
 // placed first; up to 50 attempts.
 std::optional<GameState> determinize_weighted(const GameState& state, int observer,
-                                              const float (&weights)[4][kNumCards], Rng& rng);
+                                              const WorldWeights& weights, Rng& rng);
+
+// A world for the seat to move, drawn with `weights` (nullptr for none) and uniformly when
+// the weights leave no world.
+std::optional<GameState> sampled_world(const GameState& state, const WorldWeights* weights, Rng& rng);
 
 }  // namespace mirtal

@@ -5,6 +5,7 @@
 
 #include "engine/play.h"
 #include "search/determinize.h"
+#include "search/search_budget.h"
 #include "search/solver.h"
 
 namespace mirtal {
@@ -40,10 +41,6 @@ void dede_record_action(DedeRecord& record, const GameState& before, int actor, 
   if (record.beliefs) update_card_beliefs(*record.beliefs, before, actor, action);
 }
 
-uint64_t is_dd_budget_ms(uint32_t time_ms, int cards) {
-  return std::max<uint64_t>(1, uint64_t(cards) * time_ms / 8);
-}
-
 std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs& beliefs) {
   const int observer = state.current_player;
   GameState world = state;
@@ -64,13 +61,6 @@ std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs&
   for (int seat = 0; seat < kNumSeats; ++seat)
     if (card_count(world.hands[seat]) != card_count(state.hands[seat])) return std::nullopt;
   return world;
-}
-
-std::optional<GameState> is_dd_world(const GameState& state, const WorldWeights* weights, Rng& rng) {
-  const int observer = state.current_player;
-  if (weights)
-    if (auto world = determinize_weighted(state, observer, *weights, rng)) return world;
-  return determinize_uniform(state, observer, rng);
 }
 
 std::optional<IsDdResult> is_dd_search(const GameState& state, const DedeRecord& record,
@@ -99,10 +89,10 @@ std::optional<IsDdResult> is_dd_search(const GameState& state, const DedeRecord&
   uint64_t counts[kNumCards] = {};
   Rng draws = rng;
   const auto deadline =
-      Clock::now() + std::chrono::milliseconds(is_dd_budget_ms(time_ms, card_count(state.hands[observer])));
+      Clock::now() + std::chrono::milliseconds(hand_share_ms(time_ms, card_count(state.hands[observer])));
   while (Clock::now() < deadline) {
     if (interrupt()) return std::nullopt;
-    const std::optional<GameState> world = is_dd_world(state, weights, draws);
+    const std::optional<GameState> world = sampled_world(state, weights, draws);
     if (!world) continue;
     const DdRootResult root = dd_solve_root(*world, tables);
     for (int i = 0; i < root.count; ++i) {

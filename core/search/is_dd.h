@@ -10,6 +10,7 @@
 #include "engine/rng.h"
 #include "engine/state.h"
 #include "search/dd_table.h"
+#include "search/determinize.h"
 #include "search/interrupt.h"
 
 namespace mirtal {
@@ -39,20 +40,9 @@ struct IsDdResult {
   uint8_t best_card;       // 0 once the deal is over
 };
 
-// The milliseconds a search may spend for a hand of `cards`: a full hand gets all of
-// `time_ms`, each card fewer an eighth less, never below 1.
-uint64_t is_dd_budget_ms(uint32_t time_ms, int cards);
-
 // The one world left when the beliefs put every hidden card on a single seat and those
 // seats' hands come out at their true sizes; none otherwise.
 std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs& beliefs);
-
-// Chances [seat][card] that worlds are drawn with.
-using WorldWeights = float[kNumSeats][kNumCards];
-
-// A world for the seat to move, drawn with `weights` (nullptr for none) and uniformly when
-// the weights leave no world.
-std::optional<GameState> is_dd_world(const GameState& state, const WorldWeights* weights, Rng& rng);
 
 // Chooses a card for the seat to move in a Playing state whose hands can be played out,
 // solving worlds in `tables` until the budget of `time_ms` is spent. A single legal card is

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/play.h"
+#include "search/search_budget.h"
 #include "search/solver.h"
 #include "test_support.h"
 
@@ -78,7 +79,7 @@ TEST(IsDd, BudgetScalesWithTheHand) {
   } cases[] = {{100, 8, 100}, {100, 4, 50}, {100, 1, 12}, {7, 1, 1}, {0, 8, 1},
                {kForever, 8, kForever}, {kForever, 1, kForever / 8}};
   for (const auto& c : cases)
-    EXPECT_EQ(is_dd_budget_ms(c.time_ms, c.cards), c.budget) << c.time_ms << " " << c.cards;
+    EXPECT_EQ(hand_share_ms(c.time_ms, c.cards), c.budget) << c.time_ms << " " << c.cards;
 }
 
 TEST(IsDd, NoChoiceIsAnsweredAtOnce) {
@@ -233,7 +234,7 @@ TEST(IsDd, WorldsKeepVoidsHandSizesAndWhatTheObserverKnows) {
     for (const WorldWeights* weights : sources)
       for (int draw = 0; draw < 50; ++draw) {
         // The uniform draw makes one attempt, which the voids may defeat.
-        const auto world = is_dd_world(s, weights, rng);
+        const auto world = sampled_world(s, weights, rng);
         if (!world) continue;
         ++worlds;
         EXPECT_EQ(world->hands[observer], s.hands[observer]);

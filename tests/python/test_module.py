@@ -40,6 +40,16 @@ METHODS = [
      "Only valid during play phase."),
     ("deal_outcome()", "Get binary deal outcome [NS_outcome, EW_outcome].\n"
      "1.0/0.0 for win/loss, 0.5/0.5 for void/tie."),
+    ("action_naive_ismcts(time_ms)",
+     "Get Naive IS-MCTS action for current state. time_ms is the search budget in ms."),
+    ("smart_ismcts_init()", "Initialize Smart IS-MCTS beliefs for a new deal.\n"
+     "Must be called after reset() and before action_smart_ismcts()."),
+    ("smart_ismcts_step(action)", "Record an action for Smart IS-MCTS beliefs, then step the game.\n"
+     "Returns (observation, reward, done, legal_actions) like step().\n"
+     "Must be used instead of step() when using Smart IS-MCTS."),
+    ("action_smart_ismcts(time_ms)",
+     "Get Smart IS-MCTS action for current state. time_ms is the search budget in ms.\n"
+     "Must call smart_ismcts_init() first and use smart_ismcts_step() for all moves."),
     ("rollout(n)", "Run n random rollouts from current state and return average rewards."),
     ("get_state_bytes()", "Get a copy of the internal state as bytes (for MCTS)."),
     ("set_state_bytes(bytes)", "Restore state from bytes (for MCTS)."),
@@ -60,6 +70,12 @@ METHODS = [
      "value: e.g. 80/90/.../160/250, team: 0-1, coinche: 0-2."),
     ("set_phase_playing()", "Skip bidding phase and go directly to playing."),
     ("get_bid_history()", "Get bidding history as list of (player, action) tuples."),
+    ("action_naive_ismcts_with_stats(time_ms)", "Get Naive IS-MCTS action with search statistics.\n"
+     "Returns dict: {best_action, visit_counts: [(action, visits)...], root_visits, elapsed_ms}\n"
+     "During bidding, returns bid_improved_v2() with minimal stats."),
+    ("action_smart_ismcts_with_stats(time_ms)", "Get Smart IS-MCTS action with search statistics.\n"
+     "Returns dict: {best_action, visit_counts: [(action, visits)...], root_visits, elapsed_ms}\n"
+     "During bidding, returns bid_improved_v2() with minimal stats."),
     ("evaluate_hand(player)", "Evaluate a player's hand for all 4 trump suits.\n"
      "Returns dict: {scores: [s0,s1,s2,s3], best_suit, best_score}"),
     ("action_heuristic_play()", "Get heuristic play action (perfect-info deterministic heuristic).\n"
