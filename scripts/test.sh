@@ -48,5 +48,12 @@ python3 -m pip install -q --disable-pip-version-check numpy pytest
 for python in "${pythons[@]}"; do
   echo "== Python tests with $("$python" --version)"
   "$python" -m pip install -q --disable-pip-version-check ".[test]"
+  # --- The networks' cross-check against PyTorch (tests/python/test_nn_torch.py, skipped without
+  # torch). The CPU wheel of torch 2.13.0 is on this machine's disk for CPython 3.11 only; for any
+  # other interpreter pip would download a CUDA build of several gigabytes, so it is not installed.
+  if [ "$("$python" -c 'import sys; print(sys.implementation.name, *sys.version_info[:2])')" = "cpython 3 11" ]; then
+    "$python" -m pip install -q --disable-pip-version-check "torch==2.13.0"
+  fi
+  # ---
   (cd tests/python && "$python" -m pytest -q -p no:cacheprovider)
 done

@@ -24,19 +24,6 @@ DenseShape dense_shape(BeliefShape shape) {
 bool known_input(uint64_t d) { return d == 108 || d == 304 || d == 330 || d == 380; }
 bool can_feed(int d) { return d <= kBeliefObservationSize || d == kMaskedBeliefObservationSize; }
 
-// Each column over the four seats, summed in seat order, scaled to 1 when its sum is positive: by
-// the reciprocal of the sum, or by a division where that reciprocal overflows.
-void normalise_columns(float p[4][32]) {
-  for (int card = 0; card < 32; ++card) {
-    float sum = 0.0f;
-    for (int seat = 0; seat < 4; ++seat) sum += p[seat][card];
-    if (!(sum > 0.0f)) continue;
-    const float inverse = 1.0f / sum;
-    for (int seat = 0; seat < 4; ++seat)
-      p[seat][card] = std::isfinite(inverse) ? p[seat][card] * inverse : p[seat][card] / sum;
-  }
-}
-
 CardSet known_cards(const GameState& s, int observer) {
   CardSet known = s.played | s.hands[observer];
   for (uint8_t card : s.trick)
@@ -135,12 +122,11 @@ bool belief_weights(BeliefNet* net, const CardBeliefs* beliefs, const GameState&
       for (int seat = 0; seat < 4; ++seat)
         if (beliefs->weights[seat][card] == 0.0f) out[seat][card] = 0.0f;
     }
-    normalise_columns(out);
+    normalise_card_columns(out);
     return true;
   }
   if (!beliefs) return false;
-  std::memcpy(out, beliefs->weights, sizeof beliefs->weights);
-  normalise_columns(out);
+  std::memcpy(out, normalised_card_beliefs(*beliefs).weights, sizeof beliefs->weights);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "belief/card_beliefs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/bidding.h"
 #include "engine/trick.h"
@@ -197,15 +198,21 @@ void exclude_higher_trumps(CardBeliefs& beliefs, int seat, int trump, int rank) 
     beliefs.weights[seat][lowest_card(higher)] = 0.0f;
 }
 
-CardBeliefs normalised_card_beliefs(const CardBeliefs& beliefs) {
-  CardBeliefs normalised = beliefs;
+void normalise_card_columns(float weights[4][32]) {
   for (int card = 0; card < kNumCards; ++card) {
     float sum = 0.0f;
-    for (int seat = 0; seat < 4; ++seat) sum += beliefs.weights[seat][card];
+    for (int seat = 0; seat < 4; ++seat) sum += weights[seat][card];
     if (!(sum > 0.0f)) continue;
     const float scale = 1.0f / sum;
-    for (int seat = 0; seat < 4; ++seat) normalised.weights[seat][card] *= scale;
+    for (int seat = 0; seat < 4; ++seat)
+      weights[seat][card] =
+          std::isfinite(scale) ? weights[seat][card] * scale : weights[seat][card] / sum;
   }
+}
+
+CardBeliefs normalised_card_beliefs(const CardBeliefs& beliefs) {
+  CardBeliefs normalised = beliefs;
+  normalise_card_columns(normalised.weights);
   return normalised;
 }
 

@@ -27,6 +27,11 @@ void update_card_beliefs(CardBeliefs& beliefs, const GameState& before, int acto
 // Zeroes the seat's weights on every trump stronger than a trump of rank position `rank`.
 void exclude_higher_trumps(CardBeliefs& beliefs, int seat, int trump, int rank);
 
+// Scales each card's column so that its four seats sum to 1: by the reciprocal of the sum taken
+// in seat order, or by a division where weights so small make that reciprocal overflow. A
+// column summing to 0 keeps its zeros.
+void normalise_card_columns(float weights[4][32]);
+
 // The weights scaled per card so that its four seats' weights sum to 1 (a card that no seat
 // can hold keeps its zeros): the chances a sampler or a report reads.
 CardBeliefs normalised_card_beliefs(const CardBeliefs& beliefs);
