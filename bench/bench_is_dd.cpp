@@ -62,10 +62,10 @@ double ms_since(Clock::time_point start) {
 
 // Worlds per second over every position, each observer using the table `table_of` gives it.
 template <class Tables>
-double worlds_per_second(const std::vector<Position>& stage, Tables table_of, Rng& rng) {
+double worlds_per_second(std::vector<Position>& stage, Tables table_of, Rng& rng) {
   uint64_t worlds = 0;
   double ms = 0;
-  for (const Position& p : stage) {
+  for (Position& p : stage) {
     const int observer = p.state.current_player;
     const Clock::time_point start = Clock::now();
     worlds += is_dd_search(p.state, p.records[observer], table_of(observer), kBudgetMs, rng, {})->worlds;
@@ -116,7 +116,7 @@ int main() {
   std::array<DdTables, kNumSeats> own_tables;
   DdTables shared_table;
   for (const auto& stage : stages) {
-    const std::vector<Position> states = positions(stage.cards_played);
+    std::vector<Position> states = positions(stage.cards_played);
     const double own = worlds_per_second(states, [&](int seat) -> DdTables& { return own_tables[seat]; }, rng);
     const double shared = worlds_per_second(states, [&](int) -> DdTables& { return shared_table; }, rng);
     std::printf("%s, action_dede(%u): %.0f worlds/s with a table per observer, %.0f with one shared\n",

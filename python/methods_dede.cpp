@@ -14,7 +14,7 @@ constexpr char kNotInitialised[] = "Call dede_init() first";
 // cannot play out, or an interrupt).
 std::optional<IsDdResult> dede_search(EnvCore& env, uint32_t time_ms) {
   if (env.state.phase == kPlaying && !playable_deal(env.state)) return std::nullopt;
-  const DedeRecord& record = (*env.dede_records)[env.state.current_player];
+  DedeRecord& record = (*env.dede_records)[env.state.current_player];
   return is_dd_search(env.state, record, env.solver_tables(), time_ms, env.rng, signal_check());
 }
 
@@ -74,12 +74,29 @@ PyObject* dede_answer(PyObject* self, const char* function, FastArgs args, Py_ss
 
 }  // namespace
 
+void install_belief_net(EnvCore& env, std::optional<BeliefNet>&& net) {
+  // Every copy is made before anything changes, so that running out of memory leaves every
+  // holder with the network it had.
+  std::array<std::optional<BeliefNet>, kNumSeats> copies;
+  if (env.dede_records)
+    for (std::optional<BeliefNet>& copy : copies) copy = net;
+  env.belief_net = std::move(net);
+  if (env.dede_records)
+    for (int seat = 0; seat < kNumSeats; ++seat)
+      (*env.dede_records)[seat].network = std::move(copies[seat]);
+}
+
 PyObject* env_dede_init(PyObject* self, PyObject*) {
   Hold hold(self, Access::kExclusive);
   if (!hold.ok()) return nullptr;
   return guarded([&]() -> PyObject* {
     EnvCore& env = core_of(self);
-    if (!env.dede_records) env.dede_records = std::make_unique<std::array<DedeRecord, kNumSeats>>();
+    if (!env.dede_records) {
+      auto records = std::make_unique<std::array<DedeRecord, kNumSeats>>();
+      if (env.belief_net)
+        for (DedeRecord& record : *records) record.network = env.belief_net;
+      env.dede_records = std::move(records);
+    }
     for (int observer = 0; observer < kNumSeats; ++observer)
       dede_start_deal((*env.dede_records)[observer], env.state, observer);
     env.dede_initialised = true;
@@ -120,11 +137,16 @@ PyObject* env_get_belief_weights(PyObject* self, FastArgs args, Py_ssize_t nargs
   EnvCore& env = core_of(self);
   if (!env.dede_initialised) return raise_runtime(kNotInitialised);
   if (observer >= kNumSeats) return raise_value("observer must be 0-3");
-  const DedeRecord& record = (*env.dede_records)[observer];
+  DedeRecord& record = (*env.dede_records)[observer];
+  WorldWeights network;
+  Ref nn(record.ready_network() && dede_weights(record, env.state, observer, network)
+             ? seat_card_table(network)
+             : Py_NewRef(Py_None));
+  if (!nn) return nullptr;
   Ref heuristic(record.beliefs ? seat_card_table(normalised_card_beliefs(*record.beliefs).weights)
                                : Py_NewRef(Py_None));
   if (!heuristic) return nullptr;
-  return Py_BuildValue("{s:O,s:O}", "nn", Py_None, "heuristic", heuristic.get());
+  return Py_BuildValue("{s:O,s:O}", "nn", nn.get(), "heuristic", heuristic.get());
 }
 
 }  // namespace mirtal::py

@@ -47,6 +47,15 @@ Outcome<BeliefNet> belief_net_of_file(const std::string& path, int) {
   return load_belief_net_file(path);
 }
 
+template <class Net>
+void install(EnvCore& env, std::optional<Net> EnvCore::*member, std::optional<Net>&& net) {
+  env.*member = std::move(net);
+}
+
+void install(EnvCore& env, std::optional<BeliefNet> EnvCore::*, std::optional<BeliefNet>&& net) {
+  install_belief_net(env, std::move(net));
+}
+
 // A loader method: on success the new network replaces the one in `Member`; on any failure the
 // Env keeps what it held. A hidden width of 0 stands for none given.
 template <auto Member, auto Load>
@@ -62,7 +71,7 @@ PyObject* load_network(PyObject* self, const char* function, const char* prefix,
   return guarded([&]() -> PyObject* {
     auto loaded = Load(path, static_cast<int>(hidden));
     if (!loaded.value) return raise_load_failure(prefix, loaded.error);
-    core_of(self).*Member = std::move(loaded.value);
+    install(core_of(self), Member, std::move(loaded.value));
     Py_RETURN_NONE;
   });
 }

@@ -10,14 +10,18 @@ void DealHistory::clear() {
   for (CardSet& set : played_by_seat) set = 0;
 }
 
-void step_recorded(GameState& state, DealHistory& history, int action) {
-  const int seat = state.current_player;
-  if (state.phase == kBidding) {
+void record_action(const GameState& before, DealHistory& history, int action) {
+  const int seat = before.current_player;
+  if (before.phase == kBidding) {
     history.bids.push_back(BidRecord{static_cast<uint8_t>(seat), static_cast<uint8_t>(action)});
   } else {
     history.plays.push_back(static_cast<uint8_t>(action));
     history.played_by_seat[seat] |= card_bit(action);
   }
+}
+
+void step_recorded(GameState& state, DealHistory& history, int action) {
+  record_action(state, history, action);
   apply_action(state, action);
 }
 

@@ -21,6 +21,9 @@ struct DealHistory {
   void clear();
 };
 
+// Records an action of the seat to act in `before`, a state the caller then applies it to.
+void record_action(const GameState& before, DealHistory& history, int action);
+
 // Records the action in the history, then applies it to the state.
 void step_recorded(GameState& state, DealHistory& history, int action);
 

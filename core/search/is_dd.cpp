@@ -35,10 +35,24 @@ IsDdResult single_world_result(const GameState& world, DdTables& tables) {
 
 void dede_start_deal(DedeRecord& record, const GameState& state, int observer) {
   record.beliefs = init_card_beliefs(state, observer);
+  record.history.reset();
+  if (record.network) {
+    record.history.emplace();
+    record.history->plays.reserve(kNumCards);
+  }
 }
 
 void dede_record_action(DedeRecord& record, const GameState& before, int actor, int action) {
   if (record.beliefs) update_card_beliefs(*record.beliefs, before, actor, action);
+  if (record.history) record_action(before, *record.history, action);
+}
+
+bool dede_weights(DedeRecord& record, const GameState& state, int observer, WorldWeights& weights) {
+  static const DealHistory kNoHistory;
+  BeliefNet* network = record.ready_network();
+  return belief_weights(network, record.beliefs ? &*record.beliefs : nullptr, state,
+                        network ? *record.history : kNoHistory, observer, network != nullptr,
+                        weights);
 }
 
 std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs& beliefs) {
@@ -63,7 +77,7 @@ std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs&
   return world;
 }
 
-std::optional<IsDdResult> is_dd_search(const GameState& state, const DedeRecord& record,
+std::optional<IsDdResult> is_dd_search(const GameState& state, DedeRecord& record,
                                        DdTables& tables, uint32_t time_ms, Rng& rng,
                                        const InterruptCheck& interrupt) {
   IsDdResult result{};
@@ -80,9 +94,9 @@ std::optional<IsDdResult> is_dd_search(const GameState& state, const DedeRecord&
       return single_world_result(*world, tables);
 
   const int observer = state.current_player;
-  std::optional<CardBeliefs> chances;
-  if (record.beliefs) chances = normalised_card_beliefs(*record.beliefs);
-  const WorldWeights* weights = chances ? &chances->weights : nullptr;
+  WorldWeights chances;
+  const WorldWeights* weights =
+      dede_weights(record, state, observer, chances) ? &chances : nullptr;
 
   // Sums of many worlds' values outgrow the 24 bits a float holds exactly.
   int64_t sums[kNumCards] = {};

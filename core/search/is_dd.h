@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "belief/belief_net.h"
 #include "belief/card_beliefs.h"
+#include "engine/history.h"
 #include "engine/rng.h"
 #include "engine/state.h"
 #include "search/dd_table.h"
@@ -15,12 +17,21 @@
 
 namespace mirtal {
 
-// What one observing seat keeps through a deal: the beliefs every action refines.
+// What one observing seat keeps through a deal: the beliefs every action refines, and its copy
+// of the belief network with the moves the network reads.
 struct DedeRecord {
   std::optional<CardBeliefs> beliefs;
+  std::optional<BeliefNet> network;
+  // Started with the deal when the record holds its network then: a network that arrives in
+  // the middle of a deal has missed its start and waits for the next one.
+  std::optional<DealHistory> history;
+
+  // The network when it can be used: it has seen the deal from its start.
+  BeliefNet* ready_network() { return network && history ? &*network : nullptr; }
 };
 
-// Rebuilds the record's beliefs for a new deal (or a position reached without them).
+// Starts the record on a new deal (or a position reached without it): fresh beliefs, and a
+// fresh history when the record holds a network.
 void dede_start_deal(DedeRecord& record, const GameState& state, int observer);
 // Brings the record up to date with one action of `actor`, given the state before it.
 void dede_record_action(DedeRecord& record, const GameState& before, int actor, int action);
@@ -44,12 +55,17 @@ struct IsDdResult {
 // seats' hands come out at their true sizes; none otherwise.
 std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs& beliefs);
 
+// The chances the record's observer draws worlds with: its network's, once ready, with the
+// seats its beliefs rule out removed, else its beliefs normalised per card; false when the
+// record has neither.
+bool dede_weights(DedeRecord& record, const GameState& state, int observer, WorldWeights& weights);
+
 // Chooses a card for the seat to move in a Playing state whose hands can be played out,
 // solving worlds in `tables` until the budget of `time_ms` is spent. A single legal card is
 // answered at once; beliefs that leave one world solve it once; a finished deal has no card.
 // Polls `interrupt` between worlds; an interrupted search returns none and leaves `rng` as
 // it found it.
-std::optional<IsDdResult> is_dd_search(const GameState& state, const DedeRecord& record,
+std::optional<IsDdResult> is_dd_search(const GameState& state, DedeRecord& record,
                                        DdTables& tables, uint32_t time_ms, Rng& rng,
                                        const InterruptCheck& interrupt);
 

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/history.h"
 #include "engine/play.h"
+#include "nn_test_support.h"
 #include "search/search_budget.h"
 #include "search/solver.h"
 #include "test_support.h"
@@ -109,8 +111,9 @@ TEST(IsDd, NoChoiceIsAnsweredAtOnce) {
   Rng deals = seeded_rng(2);
   GameState done = test::random_position(deals, 32);
   ASSERT_EQ(done.phase, kDone);
+  DedeRecord unaware;
   for (const GameState& s : {done, random_deal(deals)}) {
-    const auto r = is_dd_search(s, DedeRecord{}, tables, kLongBudget, rng, {});
+    const auto r = is_dd_search(s, unaware, tables, kLongBudget, rng, {});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->count, 0);
     EXPECT_EQ(r->worlds, 0u);
@@ -156,7 +159,8 @@ TEST(IsDd, PinnedWorldIsSolvedOnceInTheSolversOrder) {
   for (int played : {0, 6, 13, 17, 22, 26}) {
     Rng deals = seeded_rng(400 + played);
     const GameState s = open_position(deals, played);
-    const DedeRecord record{seeing_beliefs(s)};
+    DedeRecord record;
+    record.beliefs = seeing_beliefs(s);
     const Rng before = rng;
     const auto r = is_dd_search(s, record, tables, kLongBudget, rng, {});
     ASSERT_TRUE(r);
@@ -176,10 +180,11 @@ TEST(IsDd, SampledScoresAverageTheWorldsValues) {
   // The voids leave one world: every sample is it, so each average is its exact value.
   Rng rng = seeded_rng(5);
   DdTables tables, oracle_tables;
+  DedeRecord unaware;  // no beliefs: worlds drawn from the voids alone
   for (int played : {20, 23, 25}) {
     Rng deals = seeded_rng(500 + played);
     const GameState s = position_with_one_world(deals, played);
-    const auto r = is_dd_search(s, DedeRecord{}, tables, 8, rng, {});
+    const auto r = is_dd_search(s, unaware, tables, 8, rng, {});
     ASSERT_TRUE(r);
     EXPECT_GT(r->worlds, 0u);
     expect_cards_ascending_once(*r, legal_plays(s));
@@ -254,6 +259,60 @@ TEST(IsDd, WorldsKeepVoidsHandSizesAndWhatTheObserverKnows) {
   }
   EXPECT_GT(voids_seen, 0);
   EXPECT_GT(worlds, 40 * 3 * 50 / 2);
+}
+
+// A belief network of random weights reading the 330-float observation, three classes.
+BeliefNet random_belief_net() {
+  constexpr int kFloats = 512 * 330 + 265216 + 16416 * 3;
+  return *build_belief_net(test::random_floats(21, kFloats, 0.05f), BeliefShape{330, 3}).value;
+}
+
+TEST(IsDd, RecordsFollowTheDealAndUseANetworkOnlyFromADealsStart) {
+  Rng deals = seeded_rng(10);
+  GameState s = random_deal(deals);
+  DealHistory stepped;
+  DedeRecord without, with, late;
+  with.network = random_belief_net();
+  for (int seat = 0; seat < 2; ++seat) {
+    dede_start_deal(seat ? with : without, s, 3);
+  }
+  dede_start_deal(late, s, 3);
+  late.network = with.network;  // arrives once the deal has begun
+  EXPECT_FALSE(without.history);
+  EXPECT_FALSE(late.ready_network());
+  ASSERT_TRUE(with.ready_network());
+  for (int i = 0; s.phase != kDone && i < 60; ++i) {
+    const int action = random_member(deals, legal_action_set(s));
+    for (DedeRecord* record : {&without, &with, &late})
+      dede_record_action(*record, s, s.current_player, action);
+    step_recorded(s, stepped, action);
+    if (s.phase != kPlaying) continue;
+    EXPECT_EQ(with.history->plays, stepped.plays);
+    EXPECT_EQ(with.history->bids.size(), stepped.bids.size());
+    for (int seat = 0; seat < kNumSeats; ++seat)
+      EXPECT_EQ(with.history->played_by_seat[seat], stepped.played_by_seat[seat]);
+
+    // Without a ready network the worlds are drawn from the beliefs, normalised per card.
+    WorldWeights from_beliefs, from_late, from_network;
+    ASSERT_TRUE(dede_weights(without, s, 3, from_beliefs));
+    ASSERT_TRUE(dede_weights(late, s, 3, from_late));
+    ASSERT_TRUE(dede_weights(with, s, 3, from_network));
+    const CardBeliefs normalised = normalised_card_beliefs(*without.beliefs);
+    EXPECT_EQ(0, std::memcmp(from_beliefs, normalised.weights, sizeof from_beliefs));
+    EXPECT_EQ(0, std::memcmp(from_late, normalised.weights, sizeof from_late));
+    // The network's chances: none where the beliefs rule a seat out, each hidden card's summing to 1.
+    for (CardSet hidden = ~(s.played | s.hands[3]); hidden; hidden &= hidden - 1) {
+      const int card = lowest_card(hidden);
+      float sum = 0;
+      for (int seat = 0; seat < kNumSeats; ++seat) {
+        if (with.beliefs->weights[seat][card] == 0.0f) {
+          EXPECT_EQ(from_network[seat][card], 0.0f);
+        }
+        sum += from_network[seat][card];
+      }
+      EXPECT_NEAR(sum, 1.0f, 1e-5f);
+    }
+  }
 }
 
 // Lets a search poll `allowed` times, then asks it to stop.

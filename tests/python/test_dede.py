@@ -188,3 +188,60 @@ def test_a_signal_interrupts_the_search_and_leaves_the_env_as_it_was():
         signal.signal(signal.SIGALRM, previous)
     assert (bytes(env.get_state_bytes()), all_beliefs(env)) == before
     assert env.action_dede(1) in env.legal_actions()
+
+
+def write_belief_net(path, seed=0):
+    """Random weights in the layout of a network that reads 330 floats and knows three seats."""
+    import numpy as np
+    floats = 512 * 330 + 265216 + 16416 * 3
+    np.random.default_rng(seed).uniform(-0.05, 0.05, floats).astype("<f4").tofile(path)
+    return str(path)
+
+
+def test_network_chances_stay_within_the_card_beliefs(tmp_path):
+    env = seeded_env(7)
+    env.load_belief_net(write_belief_net(tmp_path / "belief.bin"))
+    env.set_contract(1, 90, 1, 0)
+    env.set_phase_playing()
+    env.dede_init()
+    rng = random.Random(7)
+    while not env.is_terminal():
+        hands, played = env.get_hands(), set(env.get_played_cards())
+        for observer in range(4):
+            weights = env.get_belief_weights(observer)
+            nn, heuristic = weights["nn"], weights["heuristic"]
+            for c in range(32):
+                column = [nn[seat][c] for seat in range(4)]
+                if c in played or c in hands[observer]:
+                    assert column == [0.0] * 4
+                    continue
+                assert sum(column) == pytest.approx(1.0, abs=1e-5)
+                for seat in range(4):
+                    if heuristic[seat][c] == 0.0:
+                        assert column[seat] == 0.0
+        if len(env.legal_actions()) > 1:
+            assert env.action_dede(2) in env.legal_actions()
+        env.dede_step(rng.choice(env.legal_actions()))
+
+
+def test_a_network_loaded_during_a_deal_is_used_from_the_next_deal(tmp_path):
+    env = playing_env(8)
+    play_randomly(env, random.Random(8), 5)
+    path = write_belief_net(tmp_path / "belief.bin")
+    env.load_belief_net(path)
+    assert env.has_belief_net()
+    assert all(weights["nn"] is None for weights in all_beliefs(env))
+    assert env.action_dede(2) in env.legal_actions()
+    env.dede_init()
+    reported = all_beliefs(env)
+    assert all(weights["nn"] is not None for weights in reported)
+    # A file that fails to load changes nothing: every record keeps its network.
+    broken = tmp_path / "broken.bin"
+    broken.write_bytes(b"\0" * 12)
+    with pytest.raises(OSError, match="^Failed to load belief net: "):
+        env.load_belief_net(str(broken))
+    assert all_beliefs(env) == reported
+    # Records that follow the deal with a network take another one at once.
+    env.load_belief_net(write_belief_net(tmp_path / "other.bin", seed=1))
+    replaced = all_beliefs(env)
+    assert all(weights["nn"] is not None for weights in replaced) and replaced != reported
