@@ -12,6 +12,9 @@ if ! [ -f /usr/include/gtest/gtest.h ] || ! command -v ninja >/dev/null || ! com
   apt-get install -y -qq googletest libgtest-dev cmake ninja-build >/dev/null
 fi
 
+# Headless Chromium renders the deal viewer's page in the Python tests (that test skips without it).
+command -v chromium >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null; } || echo "note: no chromium: the page test will skip"
+
 # CPython 3.12 is the target interpreter; pyenv keeps it beside the default python3.
 pythons=(python3)
 py312=$(ls /root/.pyenv/versions/3.12*/bin/python3.12 2>/dev/null | head -n1 || true)

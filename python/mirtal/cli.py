@@ -11,7 +11,7 @@ import sys
 
 import _mirtal
 
-from . import agents, analysis, arena, cards, deal, seeding, text
+from . import agents, analysis, arena, cards, deal, seeding, text, viewer
 
 USAGE_ERROR, RUN_FAILED = 2, 1
 
@@ -77,6 +77,9 @@ def parser() -> argparse.ArgumentParser:
 
     show = commands.add_parser("show", help="a CFN position as a four-hand diagram")
     show.add_argument("cfn")
+    show.add_argument("--html", metavar="FILE",
+                      help="a self-contained page stepping through the deal card by card with "
+                      "the double-dummy value of each card")
 
     commands.add_parser("agents", help="the agents, what they see and their cost")
     return top
@@ -149,6 +152,11 @@ def _solving(solve, env: _mirtal.Env):
 def run_show(options: argparse.Namespace) -> None:
     env = _position(options.cfn)
     print(text.position(env))
+    if options.html:
+        page = _solving(viewer.page, options.cfn)
+        with open(options.html, "w", encoding="utf-8") as out:
+            out.write(page)
+        print(f"wrote {options.html}")
 
 
 def run_agents(options: argparse.Namespace) -> None:

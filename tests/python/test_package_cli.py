@@ -77,16 +77,19 @@ def test_dd_values_of_cards_agree_with_the_trump_table():
     assert max(ns for ns, _ in values.values()) == table[2][0]  # S leads: NS maximise
 
 
-def test_show_draws_the_four_hands(capsys):
-    code, out, _ = run(capsys, "show", IN_PLAY)
+def test_show_draws_the_four_hands(capsys, tmp_path):
+    page = tmp_path / "deal.html"
+    code, out, _ = run(capsys, "show", IN_PLAY, "--html", str(page))
     assert code == 0
     assert "E (dealer)" in out and "contract: 80dEW" in out and "S to play" in out
     assert "s TJ98" in out and "h TK8" in out
+    assert f"wrote {page}" in out and IN_PLAY in page.read_text()
 
 
 @pytest.mark.parametrize("argv, message", [
     (["show", "N:AKQ 80sNS"], "invalid CFN format: expected 3 space-separated sections, got 2"),
     (["solve", "N:AKQ.../.../.../... - 80sNS"], "The agents need a deal they can play"),
+    (["show", "N:AKQ.../.../.../... - 80sNS", "--html", "x.html"], "need a deal they can play"),
     (["solve", "X:-/-/-/- - 0"], "invalid dealer: unknown player 'X'"),
     (["arena", "alphazero"], "card player 'alphazero' is unknown; available: random"),
     (["arena", "random", "heuristic", "--bidder", "nobody"], "bidder 'nobody' is unknown"),
