@@ -60,18 +60,30 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Worlds per second over every position, each observer using the table `table_of` gives it.
-template <class Tables>
-double worlds_per_second(std::vector<Position>& stage, Tables table_of, Rng& rng) {
+struct Rate {
   uint64_t worlds = 0;
   double ms = 0;
-  for (Position& p : stage) {
+  double per_second() const { return worlds / ms * 1000.0; }
+};
+
+// Worlds per second over every position, with each observer's own table and with one table
+// for all, the two taking turns position by position so that the machine's load falls on both.
+std::array<Rate, 2> worlds_per_second(std::vector<Position>& stage, Rng& rng) {
+  std::array<DdTables, kNumSeats> own_tables;
+  DdTables shared_table;
+  std::array<Rate, 2> rates;
+  for (size_t i = 0; i < stage.size(); ++i) {
+    Position& p = stage[i];
     const int observer = p.state.current_player;
-    const Clock::time_point start = Clock::now();
-    worlds += is_dd_search(p.state, p.records[observer], table_of(observer), kBudgetMs, rng, {})->worlds;
-    ms += ms_since(start);
+    for (int turn = 0; turn < 2; ++turn) {
+      const int variant = (turn + static_cast<int>(i)) % 2;
+      DdTables& tables = variant == 0 ? own_tables[observer] : shared_table;
+      const Clock::time_point start = Clock::now();
+      rates[variant].worlds += is_dd_search(p.state, p.records[observer], tables, kBudgetMs, rng, {})->worlds;
+      rates[variant].ms += ms_since(start);
+    }
   }
-  return worlds / ms * 1000.0;
+  return rates;
 }
 
 // Sampled worlds of the stage timed both ways: every root card's value, and the position's
@@ -113,14 +125,11 @@ int main() {
   } stages[] = {{"opening lead", 0}, {"after two tricks", 8}, {"four tricks left", 16}};
   const uint8_t seed[32] = {11};
   Rng rng(seed);
-  std::array<DdTables, kNumSeats> own_tables;
-  DdTables shared_table;
   for (const auto& stage : stages) {
     std::vector<Position> states = positions(stage.cards_played);
-    const double own = worlds_per_second(states, [&](int seat) -> DdTables& { return own_tables[seat]; }, rng);
-    const double shared = worlds_per_second(states, [&](int) -> DdTables& { return shared_table; }, rng);
+    const std::array<Rate, 2> rates = worlds_per_second(states, rng);
     std::printf("%s, action_dede(%u): %.0f worlds/s with a table per observer, %.0f with one shared\n",
-                stage.name, kBudgetMs, own, shared);
+                stage.name, kBudgetMs, rates[0].per_second(), rates[1].per_second());
     root_against_full_solve(stage.name, states, rng);
   }
 }

@@ -65,6 +65,11 @@ PLAYERS: dict[str, AgentInfo] = {
                   "double-dummy solves of deals sampled from card beliefs (IS-DD)",
                   "the budget (wall clock)", draws_random=True, budget="time",
                   setup="dede_init", step_method="dede_step"),
+        AgentInfo("dede_nn", "player", "action_dede", False,
+                  "IS-DD with deals sampled from a belief network cut to the card beliefs "
+                  "(needs a weight file: dede_nn:FILE)", "the budget (wall clock)",
+                  draws_random=True, budget="time", setup="dede_init", step_method="dede_step",
+                  loader="load_belief_net"),
         AgentInfo("dmc", "player", "action_dmc_with_stats", False,
                   "Q-network card player (needs a weight file: dmc:FILE)",
                   "one network pass", loader="load_dmc_model"),

@@ -7,7 +7,8 @@ import pytest
 
 import _mirtal
 from _mirtal import Env
-from conftest import BIDDING, DONE, PLAYING, seeded_env
+from conftest import DONE, seeded_env
+from nn_files import belief_floats, write_random
 
 NOT_INITIALISED = "^Call dede_init\\(\\) first$"
 LONG = 5000  # ms: far longer than an answer that needs no sampling takes
@@ -190,17 +191,9 @@ def test_a_signal_interrupts_the_search_and_leaves_the_env_as_it_was():
     assert env.action_dede(1) in env.legal_actions()
 
 
-def write_belief_net(path, seed=0):
-    """Random weights in the layout of a network that reads 330 floats and knows three seats."""
-    import numpy as np
-    floats = 512 * 330 + 265216 + 16416 * 3
-    np.random.default_rng(seed).uniform(-0.05, 0.05, floats).astype("<f4").tofile(path)
-    return str(path)
-
-
 def test_network_chances_stay_within_the_card_beliefs(tmp_path):
     env = seeded_env(7)
-    env.load_belief_net(write_belief_net(tmp_path / "belief.bin"))
+    env.load_belief_net(write_random(tmp_path / "belief.bin", belief_floats(330)))
     env.set_contract(1, 90, 1, 0)
     env.set_phase_playing()
     env.dede_init()
@@ -227,7 +220,7 @@ def test_network_chances_stay_within_the_card_beliefs(tmp_path):
 def test_a_network_loaded_during_a_deal_is_used_from_the_next_deal(tmp_path):
     env = playing_env(8)
     play_randomly(env, random.Random(8), 5)
-    path = write_belief_net(tmp_path / "belief.bin")
+    path = write_random(tmp_path / "belief.bin", belief_floats(330))
     env.load_belief_net(path)
     assert env.has_belief_net()
     assert all(weights["nn"] is None for weights in all_beliefs(env))
@@ -242,6 +235,6 @@ def test_a_network_loaded_during_a_deal_is_used_from_the_next_deal(tmp_path):
         env.load_belief_net(str(broken))
     assert all_beliefs(env) == reported
     # Records that follow the deal with a network take another one at once.
-    env.load_belief_net(write_belief_net(tmp_path / "other.bin", seed=1))
+    env.load_belief_net(write_random(tmp_path / "other.bin", belief_floats(330), seed=1))
     replaced = all_beliefs(env)
     assert all(weights["nn"] is not None for weights in replaced) and replaced != reported
