@@ -164,7 +164,7 @@ PyObject* env_bid_a_dd(PyObject* self, PyObject*) {
   if (!hold.ok()) return nullptr;
   EnvCore& env = core_of(self);
   if (env.state.phase != kBidding) return PyLong_FromLong(0);
-  if (!env.bid_net) return PyLong_FromLong(improved_v2_bid(env.state, kImprovedV2DefL1));
+  if (!env.bid_net) return PyLong_FromLong(default_bid(env.state));
   ScoredActions scored;
   return network_bid(env, scored) ? PyLong_FromLong(scored.best) : nullptr;
 }
