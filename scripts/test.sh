@@ -46,7 +46,7 @@ python3 -m pip install -q --disable-pip-version-check numpy pytest
 # The interpreter itself is not instrumented: leaks of its own are not ours to report.
 (cd tests/python && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
   LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" \
-  PYTHONPATH="$PWD/../../build/sanitize-python/python" python3 -m pytest -q -p no:cacheprovider)
+  PYTHONPATH="$PWD/../../build/sanitize-python/python:$PWD/../../python" python3 -m pytest -q -p no:cacheprovider)
 
 for python in "${pythons[@]}"; do
   echo "== Python tests with $("$python" --version)"
