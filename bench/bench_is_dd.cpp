@@ -79,7 +79,8 @@ std::array<Rate, 2> worlds_per_second(std::vector<Position>& stage, Rng& rng) {
       const int variant = (turn + static_cast<int>(i)) % 2;
       DdTables& tables = variant == 0 ? own_tables[observer] : shared_table;
       const Clock::time_point start = Clock::now();
-      rates[variant].worlds += is_dd_search(p.state, p.records[observer], tables, kBudgetMs, rng, {})->worlds;
+      const auto result = is_dd_search(p.state, p.records[observer], tables, kBudgetMs, rng, {});
+      rates[variant].worlds += result->worlds;
       rates[variant].ms += ms_since(start);
     }
   }
@@ -128,7 +129,8 @@ int main() {
   for (const auto& stage : stages) {
     std::vector<Position> states = positions(stage.cards_played);
     const std::array<Rate, 2> rates = worlds_per_second(states, rng);
-    std::printf("%s, action_dede(%u): %.0f worlds/s with a table per observer, %.0f with one shared\n",
+    std::printf("%s, action_dede(%u): %.0f worlds/s with a table per observer, "
+                "%.0f with one shared\n",
                 stage.name, kBudgetMs, rates[0].per_second(), rates[1].per_second());
     root_against_full_solve(stage.name, states, rng);
   }

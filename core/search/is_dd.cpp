@@ -1,6 +1,5 @@
 #include "search/is_dd.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "engine/play.h"
@@ -27,7 +26,8 @@ IsDdResult single_world_result(const GameState& world, DdTables& tables) {
   result.worlds = 1;
   result.best_card = root.best_card;
   for (int i = 0; i < root.count; ++i)
-    result.cards[i] = IsDdCardScore{root.entries[i].card, static_cast<float>(root.entries[i].value)};
+    result.cards[i] =
+        IsDdCardScore{root.entries[i].card, static_cast<float>(root.entries[i].value)};
   return result;
 }
 
@@ -102,8 +102,9 @@ std::optional<IsDdResult> is_dd_search(const GameState& state, DedeRecord& recor
   int64_t sums[kNumCards] = {};
   uint64_t counts[kNumCards] = {};
   Rng draws = rng;
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(hand_share_ms(time_ms, card_count(state.hands[observer])));
+  const auto budget =
+      std::chrono::milliseconds(hand_share_ms(time_ms, card_count(state.hands[observer])));
+  const auto deadline = Clock::now() + budget;
   while (Clock::now() < deadline) {
     if (interrupt()) return std::nullopt;
     const std::optional<GameState> world = sampled_world(state, weights, draws);
@@ -119,9 +120,9 @@ std::optional<IsDdResult> is_dd_search(const GameState& state, DedeRecord& recor
 
   for (CardSet cards = legal; cards; cards &= cards - 1) {
     const int card = lowest_card(cards);
-    const float score =
-        counts[card] ? static_cast<float>(static_cast<double>(sums[card]) / static_cast<double>(counts[card]))
-                     : kUnsolvedCardScore;
+    // One rounding, from the exact quotient to single precision.
+    const double average = static_cast<double>(sums[card]) / static_cast<double>(counts[card]);
+    const float score = counts[card] ? static_cast<float>(average) : kUnsolvedCardScore;
     result.cards[result.count++] = IsDdCardScore{static_cast<uint8_t>(card), score};
   }
   result.best_card = result.cards[0].card;

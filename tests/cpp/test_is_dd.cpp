@@ -300,7 +300,7 @@ TEST(IsDd, RecordsFollowTheDealAndUseANetworkOnlyFromADealsStart) {
     const CardBeliefs normalised = normalised_card_beliefs(*without.beliefs);
     EXPECT_EQ(0, std::memcmp(from_beliefs, normalised.weights, sizeof from_beliefs));
     EXPECT_EQ(0, std::memcmp(from_late, normalised.weights, sizeof from_late));
-    // The network's chances: none where the beliefs rule a seat out, each hidden card's summing to 1.
+    // The network's chances: none where the beliefs rule a seat out, summing to 1 per card.
     for (CardSet hidden = ~(s.played | s.hands[3]); hidden; hidden &= hidden - 1) {
       const int card = lowest_card(hidden);
       float sum = 0;

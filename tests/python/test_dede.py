@@ -163,9 +163,10 @@ def test_heuristic_weights_are_the_card_beliefs_normalised_per_card():
         env.dede_step(card)
         if seat != lead and card // 8 != trick[lead] // 8:
             # Shown out of the led suit: nobody believes it holds another card of it.
+            led_suit = range(trick[lead] // 8 * 8, trick[lead] // 8 * 8 + 8)
             for observer in set(range(4)) - {seat}:
                 table = env.get_belief_weights(observer)["heuristic"]
-                assert all(table[seat][c] == 0.0 for c in range(trick[lead] // 8 * 8, trick[lead] // 8 * 8 + 8))
+                assert all(table[seat][c] == 0.0 for c in led_suit)
                 voids_checked += 1
     assert voids_checked > 0
 
