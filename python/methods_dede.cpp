@@ -112,10 +112,14 @@ PyObject* env_dede_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObjec
     return nullptr;
   EnvCore& env = core_of(self);
   if (!step_allowed(env.state, action)) return nullptr;
-  if (env.dede_records)
-    for (DedeRecord& record : *env.dede_records)
-      dede_record_action(record, env.state, env.state.current_player, action);
-  return recorded_step(env, action);
+  // A network's history grows with the auction, which may run out of memory.
+  Ref recorded(guarded([&]() -> PyObject* {
+    if (env.dede_records)
+      for (DedeRecord& record : *env.dede_records)
+        dede_record_action(record, env.state, env.state.current_player, action);
+    Py_RETURN_NONE;
+  }));
+  return recorded ? recorded_step(env, action) : nullptr;
 }
 
 PyObject* env_action_dede(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
