@@ -48,6 +48,13 @@ inline constexpr auto kCardsBeating = [] {
   return table;
 }();
 
+// Whether `hand`, still to play to a trick led in `led`, can take it from `card`, the card
+// winning it: a seat holding the led suit must follow, so only a card of that suit can win.
+constexpr bool can_beat(CardSet hand, int card, int led, int trump) {
+  const CardSet playable = hand & suit_mask(led) ? suit_mask(led) : ~CardSet{0};
+  return (hand & playable & kCardsBeating[trump][card]) != 0;
+}
+
 // The seat, from `from` on in playing order, whose card in the trick (cards indexed by
 // seat) is `card`; the card must lie there.
 inline int seat_of_card(const uint8_t cards[4], int from, int card) {

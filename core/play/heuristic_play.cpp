@@ -34,14 +34,6 @@ constexpr PointGroups point_groups(int trump) {
 constexpr std::array<PointGroups, 4> kPointGroupsByTrump = {point_groups(0), point_groups(1),
                                                             point_groups(2), point_groups(3)};
 
-// `hand`, playing after `card`, could take the trick from it: a higher trump over a
-// trump; over a plain card a higher card of its suit, or a ruff when void in it.
-bool can_beat(CardSet hand, int card, int trump) {
-  const CardSet suit = suit_mask(suit_of(card));
-  if (hand & suit) return (hand & suit & cards_beating(card, trump)) != 0;
-  return suit_of(card) != trump && trump_cards(hand, trump);
-}
-
 int follow(const GameState& s, CardSet legal, int trump) {
   const int seat = s.current_player;
   const int leader = s.trick_leader;
@@ -110,8 +102,8 @@ int highest_trump(CardSet cards, int trump) {
 
 bool is_master(const GameState& s, int seat, int card) {
   const int trump = s.contract.trump;
-  return !can_beat(s.hands[next_seat(seat)], card, trump) &&
-         !can_beat(s.hands[(seat + 3) & 3], card, trump);
+  return !can_beat(s.hands[next_seat(seat)], card, suit_of(card), trump) &&
+         !can_beat(s.hands[(seat + 3) & 3], card, suit_of(card), trump);
 }
 
 bool partner_at_risk(const GameState& s) {
@@ -119,7 +111,10 @@ bool partner_at_risk(const GameState& s) {
   // first case is anyone, the next opponent, still to play after the seat to move.
   if (s.trick_count != 2) return false;
   const int seat = s.current_player;
-  return can_beat(s.hands[next_seat(seat)], s.trick[partner_of(seat)], s.contract.trump);
+  // The partner's card is read as if it had been led: a partner's ruff counts as at risk from
+  // an opponent holding a higher trump even when that opponent must follow the suit led.
+  const int card = s.trick[partner_of(seat)];
+  return can_beat(s.hands[next_seat(seat)], card, suit_of(card), s.contract.trump);
 }
 
 int lead_master(const GameState& s, int seat) {

@@ -55,10 +55,10 @@ Cash leader_cash(const GameState& s) {
     // The masters go from the top; a rival without trumps may throw his cards of the suit
     // away once he has discarded, so only a rival who has always followed is held to his.
     const unsigned led = masters & ~lowest_bits(masters, std::popcount(masters) - rounds);
-    cash.points += kPlainPointsOfRanks[led];
+    cash.points += kPlainPointsOfByte[led];
     for (int i = 0; i < 2; ++i) {
       const unsigned held = suit_byte(s.hands[opponents[i]], suit);
-      if (!discarded[i]) cash.points += kPlainPointsOfRanks[lowest_bits(held, rounds)];
+      if (!discarded[i]) cash.points += kPlainPointsOfByte[lowest_bits(held, rounds)];
       if (!trumps_left[i] && std::popcount(held) < rounds) discarded[i] = true;
     }
     cash.tricks += rounds;

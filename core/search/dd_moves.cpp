@@ -73,15 +73,6 @@ bool beats(int card, int best, int trump) {
   return strength_bit(card, trump) > strength_bit(best, trump);
 }
 
-// Whether `hand`, still to play to the trick led in `led`, can beat `card`.
-bool can_beat(CardSet hand, int card, int led, int trump) {
-  const CardSet follow = hand & suit_mask(led);
-  if (suit_of(card) == trump && led != trump && follow) return false;
-  if (suit_of(card) == trump || follow)
-    return strength_byte(hand, suit_of(card), trump) > strength_bit(card, trump);
-  return (hand & suit_mask(trump)) != 0;
-}
-
 // A master that no opponent can ruff; a low lead to a suit the partner takes (his card tops
 // both opponents' and neither of them can ruff); or one he can ruff while they must follow.
 int plain_lead_bonus(const GameState& s, int seat, int suit, int points, bool master) {

@@ -33,16 +33,9 @@ inline constexpr std::array<uint8_t, 8> kTrumpPointsByStrength = [] {
   return table;
 }();
 
-// Card points of every byte of one suit: plain by rank position, trumps by strength.
-constexpr std::array<uint8_t, 256> points_of_bytes(const uint8_t* points) {
-  std::array<uint8_t, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    for (int bit = 0; bit < 8; ++bit)
-      if ((byte >> bit) & 1) table[byte] = static_cast<uint8_t>(table[byte] + points[bit]);
-  return table;
-}
-inline constexpr auto kPlainPointsOfRanks = points_of_bytes(kPlainPoints);
-inline constexpr auto kTrumpPointsOfStrengths = points_of_bytes(kTrumpPointsByStrength.data());
+// Card points of every strength-indexed trump byte (plain bytes: kPlainPointsOfByte).
+inline constexpr auto kTrumpPointsOfStrengths =
+    points_of_bytes([](int strength) { return kTrumpPointsByStrength[strength]; });
 
 // The `count` lowest bits of an ordered byte (all of it when it has fewer).
 constexpr unsigned lowest_bits(unsigned byte, int count) {

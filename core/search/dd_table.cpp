@@ -12,7 +12,7 @@ void DdTables::clear() {
     generation_ = 0;
   }
   ++generation_;
-  std::memset(killers_, 0xFF, sizeof killers_);
+  std::memset(killers_, kNoCard, sizeof killers_);
 }
 
 uint64_t dd_key_of_words(uint32_t played, uint64_t trick_word, uint8_t ns_tricks) {

@@ -12,7 +12,7 @@ namespace mirtal {
 constexpr int kDdTableBits = 18;
 constexpr size_t kDdTableSlots = size_t{1} << kDdTableBits;
 constexpr int kDdPlies = 32;
-constexpr uint16_t kNoKillers = 0xFFFF;
+constexpr uint16_t kNoKillers = kNoCard << 8 | kNoCard;
 
 // The position key from its three words: played cards, the trick word (trick count, leader and
 // the four trick bytes) and NS's tricks; FNV-1a over the words, then half the MurmurHash3

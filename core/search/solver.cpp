@@ -61,9 +61,7 @@ class ChildEntries {
     for (; moves; moves &= moves - 1) {
       const int card = lowest_card(moves);
       const int top = winning_card(on_table | card_bit(card), led, trump);
-      int winner = s.current_player;
-      for (int seat = 0; seat < 4; ++seat)
-        if (s.trick[seat] == top) winner = seat;
+      const int winner = top == card ? s.current_player : seat_of_card(s.trick, s.trick_leader, top);
       const bool ns_wins = team_of(winner) == 0;
       keys_[count_] =
           table_key(s.played | card_bit(card), winner, s.tricks_won[0] + ns_wins, completed);

@@ -218,7 +218,7 @@ TEST(IsDd, BestCardIsHighestForNsLowestForEw) {
     EXPECT_EQ(r->best_card, r->cards[best].card) << seed;
     for (int i = 0; i < r->count; ++i) {
       EXPECT_GE(r->cards[i].score, 0.0f);
-      EXPECT_LE(r->cards[i].score, 252.0f);
+      EXPECT_LE(r->cards[i].score, static_cast<float>(kCapotPoints));
     }
   }
   EXPECT_GT(teams_seen[0], 0);

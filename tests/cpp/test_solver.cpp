@@ -186,12 +186,13 @@ TEST(DdSolver, SolveAllSuitsReportsBothTeams) {
   GameState deal = cfn_position("W:AKQJT987.../.AKQJT987../..AKQJT987./...AKQJT987 - bid:0/p0/N");
   DdTables tables;
   const auto capots = dd_solve_all_suits(deal, tables);
-  const std::array<std::array<int, 2>, 4> expected = {{{252, 0}, {0, 252}, {252, 0}, {0, 252}}};
+  const std::array<std::array<int, 2>, 4> expected = {
+      {{kCapotPoints, 0}, {0, kCapotPoints}, {kCapotPoints, 0}, {0, kCapotPoints}}};
   EXPECT_EQ(capots, expected);
 
   // Under spades NS score nothing but can force a trick of no points: EW get 162, not 252.
   deal = cfn_position("W:KQ.9.J.Q987/AJ9.KJ8.A.T/87..KQ987.J/T.ATQ7.T.AK - 80sNS");
-  EXPECT_EQ(dd_solve_all_suits(deal, tables)[0], (std::array<int, 2>{0, 162}));
+  EXPECT_EQ(dd_solve_all_suits(deal, tables)[0], (std::array<int, 2>{0, kDealPoints}));
 
   Rng rng = seeded_rng(3);
   deal = random_deal(rng);
@@ -205,7 +206,7 @@ TEST(DdSolver, SolveAllSuitsReportsBothTeams) {
     EXPECT_EQ(scores[trump][0], ns);
     if (ns != kDdMaxValue) {
       const bool capot = ns == 0 && !dd_ns_can_win_a_trick(fresh, tables);
-      EXPECT_EQ(scores[trump][1], capot ? kDdMaxValue : 162 - ns);
+      EXPECT_EQ(scores[trump][1], capot ? kDdMaxValue : kDealPoints - ns);
     }
   }
 }
