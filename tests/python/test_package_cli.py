@@ -1,6 +1,7 @@
 """The `mirtal` command: outputs and exit codes (0 done, 1 failed run, 2 bad arguments)."""
 import json
 import os
+import pathlib
 import re
 import subprocess
 import sys
@@ -133,3 +134,11 @@ def test_arena_plot_is_a_png(capsys, tmp_path):
     code, out, _ = run(capsys, "arena", "random", "heuristic", "--deals", "6", "--quiet",
                        "--plot", str(image))
     assert code == 0 and image.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+
+
+def test_console_script_when_installed():
+    script = pathlib.Path(sys.executable).with_name("mirtal")
+    if not script.exists():
+        pytest.skip("the package is not installed in this interpreter's environment")
+    done = subprocess.run([str(script), "agents"], capture_output=True, text=True)
+    assert done.returncode == 0 and "heuristic [sees all hands]" in done.stdout
