@@ -9,6 +9,17 @@ namespace mirtal {
 
 namespace {
 
+// A card's strength within its suit, as a bit of the suit's byte in strength order.
+unsigned strength_bit(int card, int trump) {
+  return suit_of(card) == trump ? 1u << kTrumpStrength[rank_of(card)] : 1u << rank_of(card);
+}
+
+// The suit byte of `set` in strength order.
+unsigned strength_byte(CardSet set, int suit, int trump) {
+  const unsigned byte = suit_byte(set, suit);
+  return suit == trump ? kByTrumpStrength[byte] : byte;
+}
+
 // The mover's lower card of each equivalent neighbouring pair, as bits of `legal` (one suit,
 // bits in strength order), given the other cards of the suit still in play and the points.
 unsigned redundant_in_suit(unsigned legal, unsigned others, const uint8_t points[8]) {
@@ -54,18 +65,17 @@ CardSet reduce_equivalent_cards(const GameState& s, CardSet legal) {
   return reduced;
 }
 
+int next_stronger_card(CardSet cards, int card, int trump) {
+  const int suit = suit_of(card);
+  const unsigned above = ~(2 * strength_bit(card, trump) - 1);
+  const unsigned stronger = strength_byte(cards, suit, trump) & above;
+  if (!stronger) return kNoCard;
+  const unsigned weakest = stronger & (0u - stronger);
+  const unsigned rank_bit = suit == trump ? kTrumpRanksOfStrengths[weakest] : weakest;
+  return make_card(suit, std::countr_zero(rank_bit));
+}
+
 namespace {
-
-// A card's strength within its suit, as a bit of the suit's byte in strength order.
-unsigned strength_bit(int card, int trump) {
-  return suit_of(card) == trump ? 1u << kTrumpStrength[rank_of(card)] : 1u << rank_of(card);
-}
-
-// The suit byte of `set` in strength order.
-unsigned strength_byte(CardSet set, int suit, int trump) {
-  const unsigned byte = suit_byte(set, suit);
-  return suit == trump ? kByTrumpStrength[byte] : byte;
-}
 
 // Whether `card` beats `best`, the card winning the trick so far.
 bool beats(int card, int best, int trump) {

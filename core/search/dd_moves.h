@@ -13,6 +13,11 @@ namespace mirtal {
 // since the trick's winner still depends on them.
 CardSet reduce_equivalent_cards(const GameState& state, CardSet legal);
 
+// The weakest card of `cards` in the suit of `card` that is stronger than it (trump order in the
+// trump suit), kNoCard for none. A card the reduction removes is equivalent to this card of the
+// legal set, which is kept or removed in its turn.
+int next_stronger_card(CardSet cards, int card, int trump);
+
 // Hands out a position's moves best first, in the search and at its root alike: the table
 // card (kNoCard for none), the newest and the older killer (kNoKillers for none), then the
 // rest by how they are likely to fare in the trick, scored only once the first ones are spent.

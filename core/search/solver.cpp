@@ -243,17 +243,43 @@ int dd_search(const GameState& state, int alpha, int beta, DdTables& tables) {
 
 DdRootResult dd_solve_root(const GameState& state, DdTables& tables) {
   tables.clear();
-  DdMovePicker picker(state, legal_plays(state), kNoCard, kNoKillers);
+  const CardSet legal = legal_plays(state);
   const bool maximising = ns_to_move(state);
+  // Equivalent cards are worth the same: one card of each run is searched.
+  const CardSet searched = reduce_equivalent_cards(state, legal);
+  int values[kNumCards];
+  DdMovePicker order(state, searched, kNoCard, kNoKillers);
+  int best = order.next();
+  values[best] = value_after(state, best, kDdMinValue, kDdMaxValue, tables);
+  for (int card; (card = order.next()) != kNoCard;) {
+    // Most cards are worse than the best so far: a window that ends at it solves them;
+    // one that fails beyond it is better and is solved from there on.
+    const int bound = values[best];
+    int v = maximising ? value_after(state, card, kDdMinValue, bound + 1, tables)
+                       : value_after(state, card, bound - 1, kDdMaxValue, tables);
+    if (maximising ? v > bound : v < bound) {
+      v = maximising ? value_after(state, card, v - 1, kDdMaxValue, tables)
+                     : value_after(state, card, kDdMinValue, v + 1, tables);
+      best = card;
+    }
+    values[card] = v;
+  }
+  for (CardSet rest = legal & ~searched; rest; rest &= rest - 1) {
+    int equivalent = lowest_card(rest);
+    while (!contains(searched, equivalent))
+      equivalent = next_stronger_card(legal, equivalent, state.contract.trump);
+    values[lowest_card(rest)] = values[equivalent];
+  }
+
   DdRootResult result{};
-  int best = maximising ? kNoValueForNs : kNoValueForEw;
-  for (int card; (card = picker.next()) != kNoCard; ++result.count) {
-    const int v = value_after(state, card, kDdMinValue, kDdMaxValue, tables);
-    result.entries[result.count] = DdRootEntry{static_cast<uint8_t>(card), static_cast<int16_t>(v)};
-    if (maximising ? v > best : v < best) {
-      best = v;
+  DdMovePicker picker(state, legal, kNoCard, kNoKillers);
+  for (int card, best_value = 0; (card = picker.next()) != kNoCard; ++result.count) {
+    const int v = values[card];
+    if (result.count == 0 || (maximising ? v > best_value : v < best_value)) {
+      best_value = v;
       result.best_card = static_cast<uint8_t>(card);
     }
+    result.entries[result.count] = DdRootEntry{static_cast<uint8_t>(card), static_cast<int16_t>(v)};
   }
   return result;
 }

@@ -31,7 +31,8 @@ struct DdRootResult {
 };
 
 // Exact value of every legal card of the seat to move (Playing state), the cards in the
-// order the search tries them; clears `tables`, then shares it among the cards.
+// order the search tries them; clears `tables`, then shares it among the cards. A card
+// equivalent to a stronger one (reduce_equivalent_cards) takes its value unsearched.
 DdRootResult dd_solve_root(const GameState& state, DdTables& tables);
 
 // The key under which the transposition table files a position: a hash of its played cards,

@@ -66,9 +66,11 @@ void expect_window_result(int result, int truth, int alpha, int beta) {
 TEST(DdSolver, MatchesBruteForceOnEndgames) {
   Rng rng = seeded_rng(31);
   DdTables tables;
+  int with_equivalent_cards = 0;  // whose root values are copied from an equivalent card's
   for (int n = 0; n < 1500; ++n) {
     const GameState s = endgame(rng);
     if (s.phase != kPlaying) continue;
+    with_equivalent_cards += reduce_equivalent_cards(s, legal_plays(s)) != legal_plays(s);
     const std::string line = to_cfn(s);
     const int truth = brute_force(s);
     tables.clear();
@@ -100,6 +102,7 @@ TEST(DdSolver, MatchesBruteForceOnEndgames) {
     EXPECT_EQ(root.best_card, root.entries[best].card) << line;
     EXPECT_EQ(dd_best_card(s, tables), root.best_card) << line;
   }
+  EXPECT_GT(with_equivalent_cards, 50);
 }
 
 // Values of seeded full deals, checked once against the brute force with its values at trick
@@ -278,6 +281,29 @@ TEST(DdMoves, EquivalentCardsCollapse) {
 
 // The table card and the killers come first, each once and only when it is a move; the rest
 // keep the order they have without them.
+TEST(DdMoves, NextStrongerCard) {
+  const int spades = 0, clubs = 3;
+  struct Case {
+    const char* cards;
+    const char* card;
+    int trump;
+    int expected;
+  };
+  const Case cases[] = {
+      {"7s 9s As", "7s", clubs, card_of("9s")},
+      {"7s 9s As", "As", clubs, kNoCard},
+      {"7s 8h", "7s", clubs, kNoCard},  // its own suit only
+      // Trump order J 9 A T K Q 8 7.
+      {"7c 8c Jc", "7c", clubs, card_of("8c")},
+      {"8c 9c Qc", "8c", clubs, card_of("Qc")},
+      {"9c Jc Ac", "Ac", clubs, card_of("9c")},
+      {"9c Jc Ac", "Ac", spades, kNoCard},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(next_stronger_card(cards_of(c.cards), card_of(c.card), c.trump), c.expected)
+        << c.cards << " " << c.card;
+}
+
 TEST(DdMoves, PickerPutsTableCardAndKillersFirst) {
   const GameState lead = cfn_position("W:97.87.KQ.87/KQJ8.KQJ9../AT.AT.J987./..AT.ATKQJ9 - 80cNS");
   const GameState follow =
