@@ -1,5 +1,6 @@
 """The deal viewer: the data it steps through, and the page itself in headless Chromium."""
 import json
+import os
 import re
 import shutil
 import struct
@@ -77,9 +78,11 @@ CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
 
 
 def chromium(*args):
+    # The browser must not inherit a sanitizer runtime preloaded into the test interpreter.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
     done = subprocess.run([CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
                            "--window-size=1000,700", *args], capture_output=True, text=True,
-                          timeout=120)
+                          timeout=120, env=env)
     assert done.returncode == 0, done.stderr
     return done.stdout
 
