@@ -4,11 +4,11 @@
 // one full-window solve of the same worlds.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "bench_timing.h"
 #include "engine/deal.h"
 #include "engine/play.h"
 #include "engine/rng.h"
@@ -21,7 +21,8 @@ using namespace mirtal;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::ms_since;
 
 constexpr int kPositions = 24;
 constexpr uint32_t kBudgetMs = 100;
@@ -54,10 +55,6 @@ std::vector<Position> positions(int cards) {
     if (card_count(legal_plays(p.state)) > 1) result.push_back(p);
   }
   return result;
-}
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 struct Rate {

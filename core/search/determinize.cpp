@@ -85,23 +85,31 @@ std::optional<GameState> determinize_weighted(const GameState& state, int observ
   const CardSet hidden = ~known_cards(state, observer);
   if (hidden == 0) return state;
 
-  auto may_hold = [&](int seat, int card) {
-    return seat != observer && !void_in(state, seat, suit_of(card)) && weights[seat][card] > 0.0f;
+  // Each hidden card's weights where the seat may hold it, 0 elsewhere, in placing order: the
+  // most constrained cards first, equal counts in ascending card order.
+  struct Placing {
+    uint8_t card;
+    float weight[4];
   };
-  uint8_t candidates[kNumCards];
+  Placing by_candidates[4][kNumCards];
+  int counts[4] = {};
   for (CardSet rest = hidden; rest; rest &= rest - 1) {
     const int card = lowest_card(rest);
-    candidates[card] = static_cast<uint8_t>(may_hold(0, card) + may_hold(1, card) +
-                                            may_hold(2, card) + may_hold(3, card));
+    Placing placing{static_cast<uint8_t>(card), {}};
+    int candidates = 0;
+    for (int seat = 0; seat < 4; ++seat)
+      if (seat != observer && !void_in(state, seat, suit_of(card)) && weights[seat][card] > 0.0f) {
+        placing.weight[seat] = weights[seat][card];
+        ++candidates;
+      }
     // Every attempt would stop at this card, the first in the order, before drawing anything.
-    if (candidates[card] == 0) return std::nullopt;
+    if (candidates == 0) return std::nullopt;
+    by_candidates[candidates][counts[candidates]++] = placing;
   }
-  // The most constrained cards first; equal counts in ascending card order.
-  uint8_t order[kNumCards];
+  Placing order[kNumCards];
   int order_size = 0;
-  for (int count = 1; count <= 3; ++count)
-    for (CardSet rest = hidden; rest; rest &= rest - 1)
-      if (candidates[lowest_card(rest)] == count) order[order_size++] = static_cast<uint8_t>(lowest_card(rest));
+  for (int candidates = 1; candidates <= 3; ++candidates)
+    for (int i = 0; i < counts[candidates]; ++i) order[order_size++] = by_candidates[candidates][i];
 
   Rng rng = shared_rng;
   for (int attempt = 0; attempt < kWeightedAttempts; ++attempt) {
@@ -109,17 +117,14 @@ std::optional<GameState> determinize_weighted(const GameState& state, int observ
     CardSet hands[4] = {};
     hands[observer] = state.hands[observer];
     bool placed = true;
-    for (int i = 0; i < order_size && placed; ++i) {
-      const int card = order[i];
+    for (int i = 0; i < order_size; ++i) {
+      const Placing& placing = order[i];
       float chance[4];
       float sum = 0.0f;
       int last = -1;
       for (int seat = 0; seat < 4; ++seat) {
-        chance[seat] = 0.0f;
-        if (room.need[seat] > 0 && may_hold(seat, card)) {
-          chance[seat] = static_cast<float>(room.need[seat]) * weights[seat][card];
-          last = seat;
-        }
+        chance[seat] = room.need[seat] > 0 ? static_cast<float>(room.need[seat]) * placing.weight[seat] : 0.0f;
+        if (chance[seat] > 0.0f) last = seat;
         sum += chance[seat];
       }
       if (!(sum > 0.0f)) {
@@ -137,7 +142,7 @@ std::optional<GameState> determinize_weighted(const GameState& state, int observ
           break;
         }
       }
-      hands[receiver] |= card_bit(card);
+      hands[receiver] |= card_bit(placing.card);
       --room.need[receiver];
     }
     if (placed && room.filled()) {
