@@ -13,6 +13,8 @@ namespace {
 bool numpy_ready() {
   if (PyArray_API) return true;
   if (_import_array() < 0) {
+    // Ctrl-C during the first import is the caller's interrupt, not a missing NumPy.
+    if (PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) return false;
     PyErr_Clear();
     raise_internal("Failed to access NumPy array API capsule");
     return false;

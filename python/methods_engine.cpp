@@ -129,13 +129,12 @@ PyObject* env_rollout(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject*
     return nullptr;
   EnvCore& env = core_of(self);
   float sums[2] = {0.0f, 0.0f};
-  for (uint32_t i = 0; i < n; ++i) {
-    GameState copy = env.state;
-    std::array<int16_t, 2> score;
-    if (!random_playout(copy, env.rng, score)) return raise_internal("cannot sample empty range");
-    sums[0] += score[0];
-    sums[1] += score[1];
-  }
+  // A call that fails, or that Ctrl-C stops, leaves the generator as it found it.
+  const Rng start = env.rng;
+  const PlayoutsEnd end = sum_playouts(env.state, env.rng, n, sums, signal_check());
+  if (end != PlayoutsEnd::kDone) env.rng = start;
+  if (end == PlayoutsEnd::kNoLegalCard) return raise_internal("cannot sample empty range");
+  if (end == PlayoutsEnd::kInterrupted) return nullptr;
   const float count = static_cast<float>(n);
   const float averages[2] = {sums[0] / count, sums[1] / count};
   return float_list(averages, 2);

@@ -16,9 +16,10 @@ PyObject* env_action_oracle_mcts(PyObject* self, FastArgs args, Py_ssize_t nargs
   const GameState& state = core_of(self).state;
   if (state.phase != kPlaying) return raise_runtime("Oracle MCTS only valid during play phase");
   if (!playable_deal(state)) return nullptr;
-  return guarded([&] {
+  return guarded([&]() -> PyObject* {
     MctsTree tree = mcts_tree_new();
-    return PyLong_FromLong(oracle_mcts_action(tree, state, time_ms));
+    const int card = oracle_mcts_action(tree, state, time_ms, signal_check());
+    return card == kSearchInterrupted ? nullptr : PyLong_FromLong(card);
   });
 }
 

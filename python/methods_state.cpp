@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "arrays.h"
+#include "engine/bidding.h"
 #include "engine/card.h"
 #include "engine/cfn.h"
 #include "engine/setup.h"
@@ -177,8 +178,10 @@ PyObject* env_set_contract(PyObject* self, FastArgs args, Py_ssize_t nargs, PyOb
   if (!to_uint(bound[0], "trump", trump) || !to_uint(bound[1], "value", value) ||
       !to_uint(bound[2], "team", team) || !to_uint(bound[3], "coinche", coinche))
     return nullptr;
-  // Trump and team index the engine's tables; a coinche level above 2 cannot be scored.
+  // Trump and team index the engine's tables; a coinche level above 2 cannot be scored, nor a
+  // value the auction never makes (stored in tens, truncated: 85 is 80).
   if (trump > 3) return raise_value("Invalid trump: " + std::to_string(trump));
+  if (!is_contract_value(value / 10)) return raise_value("Invalid value: " + std::to_string(value));
   if (team > 1) return raise_value("Invalid team: " + std::to_string(team));
   if (coinche > 2) return raise_value("Invalid coinche: " + std::to_string(coinche));
   set_contract(core_of(self).state, trump, value, team, coinche);

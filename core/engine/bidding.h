@@ -23,6 +23,11 @@ constexpr uint8_t kCapotValue = 25;
 // Contract values in tens by bid level; the last entry is capot.
 inline constexpr uint8_t kBidValues[10] = {8, 9, 10, 11, 12, 13, 14, 15, 16, 25};
 
+// A contract or highest-bid value in tens that the auction can produce; 0 stands for none.
+constexpr bool is_contract_value(int tens) {
+  return tens == 0 || tens == kCapotValue || (tens >= kBidValues[0] && tens <= kBidValues[8]);
+}
+
 constexpr int bid_level_of(int code) { return (code - 1) >> 2; }
 constexpr int bid_value_of(int code) { return kBidValues[bid_level_of(code)]; }
 constexpr int bid_suit_of(int code) { return (code - 1) & 3; }

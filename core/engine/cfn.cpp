@@ -231,19 +231,18 @@ std::vector<uint8_t> parse_tricks(std::string_view text) {
 // Cards of each completed trick from its leader, then the unfinished trick.
 DealHistory history_of_play(const GameState& s) {
   DealHistory history;
-  auto add = [&](int seat, uint8_t card) {
-    history.plays.push_back(card);
-    history.played_by_seat[seat] |= card_bit(card);
-  };
   int leader = next_seat(s.dealer);
   for (int k = 0; k < s.completed_tricks(); ++k) {
-    for (int i = 0; i < 4; ++i) add((leader + i) & 3, s.trick_history[k][(leader + i) & 3]);
+    for (int i = 0; i < 4; ++i) {
+      const int seat = (leader + i) & 3;
+      history.record_play(seat, s.trick_history[k][seat]);
+    }
     leader = trick_winner(s.trick_history[k], leader, s.contract.trump);
   }
   if (s.phase == kPlaying)
     for (int i = 0; i < s.trick_count; ++i) {
       const int seat = (s.trick_leader + i) & 3;
-      add(seat, s.trick[seat]);
+      history.record_play(seat, s.trick[seat]);
     }
   return history;
 }

@@ -1,5 +1,7 @@
 #include "engine/history.h"
 
+#include <algorithm>
+
 #include "engine/actions.h"
 
 namespace mirtal {
@@ -10,14 +12,22 @@ void DealHistory::clear() {
   for (CardSet& set : played_by_seat) set = 0;
 }
 
+void DealHistory::record_bid(int seat, int action) {
+  if (bids.size() == kMaxBidRecords) bids.erase(bids.begin());
+  bids.push_back(BidRecord{static_cast<uint8_t>(seat), static_cast<uint8_t>(action)});
+}
+
+void DealHistory::record_play(int seat, int card) {
+  const bool recorded = std::find(plays.begin(), plays.end(), card) != plays.end();
+  if (!recorded) plays.push_back(static_cast<uint8_t>(card));
+  played_by_seat[seat] |= card_bit(card);
+}
+
 void record_action(const GameState& before, DealHistory& history, int action) {
-  const int seat = before.current_player;
-  if (before.phase == kBidding) {
-    history.bids.push_back(BidRecord{static_cast<uint8_t>(seat), static_cast<uint8_t>(action)});
-  } else {
-    history.plays.push_back(static_cast<uint8_t>(action));
-    history.played_by_seat[seat] |= card_bit(action);
-  }
+  if (before.phase == kBidding)
+    history.record_bid(before.current_player, action);
+  else
+    history.record_play(before.current_player, action);
 }
 
 void step_recorded(GameState& state, DealHistory& history, int action) {

@@ -1,5 +1,9 @@
 #include "engine/state_check.h"
 
+#include <cstring>
+
+#include "engine/bidding.h"
+
 namespace mirtal {
 
 namespace {
@@ -26,6 +30,63 @@ std::string history_fault(const GameState& s) {
       if (k < completed ? card >= kNumCards : card != kNoCard)
         return field("trick history card", card) + " in trick " + std::to_string(k);
   return {};
+}
+
+CardSet cards_of_slots(const uint8_t slots[4]) {
+  CardSet set = 0;
+  for (int seat = 0; seat < 4; ++seat)
+    if (slots[seat] != kNoCard) set |= card_bit(slots[seat]);
+  return set;
+}
+
+// `played` is what the trick and the completed tricks hold: the searches take the cards
+// still out from it.
+std::string played_fault(const GameState& s) {
+  CardSet cards = cards_of_slots(s.trick);
+  for (int k = 0; k < s.completed_tricks(); ++k) cards |= cards_of_slots(s.trick_history[k]);
+  return s.played == cards ? std::string() : "played " + std::to_string(s.played);
+}
+
+// Before the first card (the bidding, or a deal voided by four passes) play has written
+// nothing: an auction that ends starts play from trick 0.
+std::string unplayed_fault(const GameState& s) {
+  const struct {
+    const char* name;
+    uint8_t value;
+  } fields[] = {{"trick_count", s.trick_count}, {"tricks_won", s.tricks_won[0]},
+                {"tricks_won", s.tricks_won[1]}, {"points", s.points[0]},
+                {"points", s.points[1]},         {"voids", s.voids[0]},
+                {"voids", s.voids[1]},           {"voids", s.voids[2]},
+                {"voids", s.voids[3]},           {"belote", s.belote[0]},
+                {"belote", s.belote[1]}};
+  for (const auto& f : fields)
+    if (f.value != 0) return field(f.name, f.value) + " before any card is played";
+  return {};
+}
+
+// The end of a played deal keeps its eighth trick on the table, as play leaves it.
+std::string finished_fault(const GameState& s) {
+  if (s.completed_tricks() == 0) return unplayed_fault(s);
+  if (s.completed_tricks() != 8) return field("total tricks_won in a finished deal", s.completed_tricks());
+  if (s.trick_count != 4) return field("trick_count in a finished deal", s.trick_count);
+  if (std::memcmp(s.trick, s.trick_history[7], sizeof s.trick) != 0)
+    return field("trick card", s.trick[0]) + " not the last trick's";
+  return {};
+}
+
+// What the phase allows of the trick counts.
+std::string phase_fault(const GameState& s) {
+  switch (s.phase) {
+    case kBidding: return unplayed_fault(s);
+    case kPlaying:
+      // A card played from here must neither complete a ninth trick nor join a full one.
+      if (s.trick_count == 4) return field("trick_count in play", s.trick_count);
+      if (s.completed_tricks() == 8) return field("total tricks_won in play", 8);
+      if (s.current_player != ((s.trick_leader + s.trick_count) & 3))
+        return field("current_player", s.current_player) + " out of turn";
+      return {};
+    default: return finished_fault(s);
+  }
 }
 
 }  // namespace
@@ -57,17 +118,14 @@ std::string state_fault(const GameState& s) {
                 {"voids", s.voids[3], 0xF}};
   for (const auto& range : ranges)
     if (range.value > range.max) return field(range.name, range.value);
+  // The bidders shift and index by bid levels; the scoring multiplies contract values.
+  if (!is_contract_value(s.bid_value)) return field("bid_value", s.bid_value);
+  if (!is_contract_value(s.contract.value)) return field("contract value", s.contract.value);
   if (s.completed_tricks() > 8) return field("total tricks_won", s.completed_tricks());
+  if (std::string fault = phase_fault(s); !fault.empty()) return fault;
   if (std::string fault = trick_fault(s); !fault.empty()) return fault;
   if (std::string fault = history_fault(s); !fault.empty()) return fault;
-  if (s.phase == kPlaying) {
-    // A card played from here must neither complete a ninth trick nor join a full one.
-    if (s.trick_count == 4) return field("trick_count in play", s.trick_count);
-    if (s.completed_tricks() == 8) return field("total tricks_won in play", 8);
-    if (s.current_player != ((s.trick_leader + s.trick_count) & 3))
-      return field("current_player", s.current_player) + " out of turn";
-  }
-  return {};
+  return played_fault(s);
 }
 
 std::string deal_fault(const GameState& s) {

@@ -48,19 +48,26 @@ void create_node(MctsTree& tree, uint32_t index, const GameState& state) {
   tree.nodes[index] = node;
 }
 
+constexpr int kLeaf = -1;
+
 // Index among the node's edges: the first edge not yet tried, else the greatest upper
-// confidence score for the node's team, the first one on equal scores.
-int select_edge(const MctsTree& tree, const MctsNode& node, float c) {
+// confidence score for the node's team, the first one on equal scores. A full tree tries no
+// new edge: the node is a leaf (kLeaf) unless one of its children was created.
+int select_edge(const MctsTree& tree, const MctsNode& node, float c, bool full) {
   const MctsNode* children = &tree.nodes[node.first_edge + 1];
   // The chosen edge's card is read right after the choice, from another array.
   __builtin_prefetch(&tree.edges[node.first_edge]);
   const bool ew = team_of(node.seat) == 1;
   const float ln_n = log_of_visits(node.visits);
   float best_score = -INFINITY;
-  int best = 0;
+  int best = kLeaf;
   for (int i = 0; i < node.edge_count; ++i) {
     const MctsNode& child = children[i];
-    if (child.visits == 0) return i;
+    // A child not yet created reads as one without visits (see create_node).
+    if (child.visits == 0) {
+      if (full) continue;
+      return i;
+    }
     const float n = static_cast<float>(child.visits);
     const float reward = ew ? child.reward_ew : child.reward_ns;
     const float score = std::sqrt(ln_n / n) * c + reward / n;
@@ -73,13 +80,17 @@ int select_edge(const MctsTree& tree, const MctsNode& node, float c) {
 }
 
 // One simulation: selection down to a new node, heuristic play-out, back-up of both rewards.
-void simulate(MctsTree& tree, const GameState& state, float c) {
+void simulate(MctsTree& tree, const GameState& state, float c, uint32_t max_edges) {
   GameState copy = state;
   tree.path.clear();
   tree.path.push_back(0);
   uint32_t current = 0;
+  // A new node adds at most eight edges.
+  const bool full = tree.edges.size() + 8 > max_edges;
   while (!tree.nodes[current].terminal && tree.nodes[current].edge_count) {
-    const uint32_t edge = tree.nodes[current].first_edge + select_edge(tree, tree.nodes[current], c);
+    const int index = select_edge(tree, tree.nodes[current], c, full);
+    if (index == kLeaf) break;
+    const uint32_t edge = tree.nodes[current].first_edge + static_cast<uint32_t>(index);
     play_card(copy, tree.edges[edge].action);
     const uint32_t child = edge + 1;
     tree.path.push_back(child);
@@ -113,16 +124,23 @@ MctsTree mcts_tree_new() {
   return tree;
 }
 
-MctsResult mcts_search(MctsTree& tree, const GameState& state, const MctsParams& params) {
+MctsResult mcts_search(MctsTree& tree, const GameState& state, const MctsParams& params,
+                       const InterruptCheck& interrupt) {
   tree.nodes.clear();
   tree.edges.clear();
   tree.path.clear();
   tree.nodes.resize(1);
   create_node(tree, 0, state);
-  for (uint32_t i = 0; i < params.iterations; ++i) simulate(tree, state, params.c);
+  MctsResult result{};
+  for (uint32_t i = 0; i < params.iterations; ++i) {
+    if (i % kSimulationsPerPoll == 0 && interrupt()) {
+      result.interrupted = true;
+      break;
+    }
+    simulate(tree, state, params.c, params.max_edges);
+  }
 
   const MctsNode& root = tree.nodes[0];
-  MctsResult result{};
   result.edge_count = root.edge_count;
   result.root_visits = root.visits;
   result.best_action = tree.edges[root.first_edge].action;
@@ -139,9 +157,11 @@ MctsResult mcts_search(MctsTree& tree, const GameState& state, const MctsParams&
   return result;
 }
 
-int oracle_mcts_action(MctsTree& tree, const GameState& state, uint32_t time_ms) {
+int oracle_mcts_action(MctsTree& tree, const GameState& state, uint32_t time_ms,
+                       const InterruptCheck& interrupt) {
   const MctsParams params{time_ms * kOracleSimulationsPerMs, kOracleExploration};
-  return mcts_search(tree, state, params).best_action;
+  const MctsResult result = mcts_search(tree, state, params, interrupt);
+  return result.interrupted ? kSearchInterrupted : result.best_action;
 }
 
 }  // namespace mirtal

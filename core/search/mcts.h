@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/state.h"
+#include "search/interrupt.h"
 
 namespace mirtal {
 
@@ -36,9 +37,15 @@ struct MctsTree {
 
 MctsTree mcts_tree_new();
 
+// The tree's cap: about 117 MB of nodes and edges (28 bytes per edge, a node per edge), which
+// the oracle search reaches after about 1.4 s of budget (some 80 KB per millisecond). A full
+// tree adds no node: simulations go on down its existing nodes and play out from its leaves.
+constexpr uint32_t kMctsMaxEdges = uint32_t{1} << 22;
+
 struct MctsParams {
   uint32_t iterations;
   float c;  // exploration constant
+  uint32_t max_edges = kMctsMaxEdges;
 };
 
 struct MctsRootEdge {
@@ -51,16 +58,23 @@ struct MctsResult {
   uint8_t edge_count;
   uint32_t root_visits;
   uint8_t best_action;  // most visits, earlier edge on ties; the first edge without visits
+  bool interrupted;     // the check stopped the search: the statistics are partial
 };
 
-// `state` is in phase Playing; it is read only. Draws no random numbers.
-MctsResult mcts_search(MctsTree& tree, const GameState& state, const MctsParams& params);
+// `state` is in phase Playing; it is read only. Draws no random numbers. `interrupt` is
+// polled every kSimulationsPerPoll simulations (well under a millisecond).
+constexpr uint32_t kSimulationsPerPoll = 256;
+MctsResult mcts_search(MctsTree& tree, const GameState& state, const MctsParams& params,
+                       const InterruptCheck& interrupt = {});
 
 constexpr uint32_t kOracleSimulationsPerMs = 700;
 constexpr float kOracleExploration = 1.41421354f;  // nearest float to sqrt(2)
 
 // The card chosen by a search of 700 simulations per millisecond of budget (the count
-// wraps as an unsigned 32-bit product); no clock is read.
-int oracle_mcts_action(MctsTree& tree, const GameState& state, uint32_t time_ms);
+// wraps as an unsigned 32-bit product); no clock is read. kSearchInterrupted when the
+// check stopped it.
+constexpr int kSearchInterrupted = -1;
+int oracle_mcts_action(MctsTree& tree, const GameState& state, uint32_t time_ms,
+                       const InterruptCheck& interrupt = {});
 
 }  // namespace mirtal

@@ -116,4 +116,17 @@ bool random_playout(GameState& state, Rng& rng, std::array<int16_t, 2>& score) {
   return ok;
 }
 
+PlayoutsEnd sum_playouts(const GameState& state, Rng& rng, uint32_t count, float sums[2],
+                         const InterruptCheck& interrupt) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i % kPlayoutsPerPoll == 0 && interrupt()) return PlayoutsEnd::kInterrupted;
+    GameState copy = state;
+    std::array<int16_t, 2> score;
+    if (!random_playout(copy, rng, score)) return PlayoutsEnd::kNoLegalCard;
+    sums[0] += score[0];
+    sums[1] += score[1];
+  }
+  return PlayoutsEnd::kDone;
+}
+
 }  // namespace mirtal

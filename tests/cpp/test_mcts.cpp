@@ -118,5 +118,41 @@ TEST(Mcts, PinnedVisitCounts) {
   }
 }
 
+// Below its cap a tree grows as if uncapped; a full tree adds no node and still runs every
+// simulation, down the nodes it has.
+TEST(Mcts, TreeCap) {
+  Rng rng = test::seeded_rng(77);
+  MctsTree tree = mcts_tree_new();
+  for (int cards : {0, 9, 18}) {
+    const GameState state = contract_position(rng, 1, 0, cards);
+    const MctsResult free = search(tree, state, 4000);
+    const auto grown = static_cast<uint32_t>(tree.edges.size());
+    const MctsResult just_fits = mcts_search(tree, state, MctsParams{4000, kOracleExploration, grown + 8});
+    EXPECT_EQ(root_visits(just_fits), root_visits(free));
+    for (uint32_t cap : {0u, 40u, grown / 2}) {
+      const MctsResult capped = mcts_search(tree, state, MctsParams{4000, kOracleExploration, cap});
+      EXPECT_LE(tree.edges.size(), std::max<size_t>(cap, card_count(legal_plays(state)))) << cap;
+      EXPECT_EQ(tree.nodes.size(), tree.edges.size() + 1);
+      EXPECT_EQ(capped.root_visits, 4000u);
+      EXPECT_TRUE(contains(legal_plays(state), capped.best_action));
+    }
+  }
+}
+
+TEST(Mcts, InterruptStopsBetweenSimulations) {
+  Rng rng = test::seeded_rng(78);
+  MctsTree tree = mcts_tree_new();
+  const GameState state = contract_position(rng, 2, 1, 4);
+  test::CountingInterrupt interrupt{0, 3};
+  const MctsResult result = mcts_search(tree, state, MctsParams{1u << 30, kOracleExploration}, interrupt.check());
+  EXPECT_TRUE(result.interrupted);
+  EXPECT_EQ(result.root_visits, 2 * kSimulationsPerPoll);
+  test::CountingInterrupt never{0, 1 << 30};
+  EXPECT_EQ(oracle_mcts_action(tree, state, 2, never.check()), oracle_mcts_action(tree, state, 2));
+  test::CountingInterrupt at_once{0, 1};
+  EXPECT_EQ(oracle_mcts_action(tree, state, 2, at_once.check()), kSearchInterrupted);
+  EXPECT_FALSE(search(tree, state, 10).interrupted);
+}
+
 }  // namespace
 }  // namespace mirtal

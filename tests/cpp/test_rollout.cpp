@@ -89,5 +89,33 @@ TEST(RandomPlayout, MatchesStepwisePlayOnUnsoundHands) {
   }
 }
 
+TEST(SumPlayouts, AddsEveryPlayoutAndStopsWhenAsked) {
+  Rng rng = test::seeded_rng(23);
+  const GameState start = random_deal(rng);
+  Rng one_by_one = rng;
+  float expected[2] = {0, 0};
+  for (int i = 0; i < 3000; ++i) {
+    GameState copy = start;
+    std::array<int16_t, 2> score;
+    ASSERT_TRUE(random_playout(copy, one_by_one, score));
+    expected[0] += score[0];
+    expected[1] += score[1];
+  }
+  float sums[2] = {0, 0};
+  EXPECT_EQ(sum_playouts(start, rng, 3000, sums), PlayoutsEnd::kDone);
+  EXPECT_EQ(sums[0], expected[0]);
+  EXPECT_EQ(sums[1], expected[1]);
+  EXPECT_EQ(rng.next(), one_by_one.next());
+
+  test::CountingInterrupt interrupt{0, 2};
+  EXPECT_EQ(sum_playouts(start, rng, 1u << 30, sums, interrupt.check()), PlayoutsEnd::kInterrupted);
+  EXPECT_EQ(interrupt.polls, 2);
+
+  CardSet short_hands[4] = {0x1, 0x2, 0, 0};
+  GameState stuck = deal_from_hands(short_hands, 0);
+  start_play(stuck);
+  EXPECT_EQ(sum_playouts(stuck, rng, 5, sums), PlayoutsEnd::kNoLegalCard);
+}
+
 }  // namespace
 }  // namespace mirtal

@@ -15,6 +15,7 @@
 #include "engine/rng.h"
 #include "engine/setup.h"
 #include "engine/state.h"
+#include "search/interrupt.h"
 
 namespace mirtal::test {
 
@@ -73,5 +74,17 @@ void play_random_deals(uint64_t seed, int deals, Choose choose) {
     }
   }
 }
+
+// Answers true from its `stop_at`-th poll on, counting the polls.
+struct CountingInterrupt {
+  int polls = 0, stop_at;
+  InterruptCheck check() {
+    return InterruptCheck{[](void* self) {
+                            auto& me = *static_cast<CountingInterrupt*>(self);
+                            return ++me.polls >= me.stop_at;
+                          },
+                          this};
+  }
+};
 
 }  // namespace mirtal::test

@@ -128,6 +128,13 @@ def test_state_bytes_are_a_copy_and_restore_only_the_state(env):
     (24, 2, "contract team 2"), (25, 3, "contract coinche 3"), (21, 5, "trick_count 5"),
     (16, 32, "trick card 32"), (52, 7, "trick history card 7 in trick 0"), (48, 3, "belote 3"),
     (37, 9, "dealer 9"), (34, 3, "bid_coinche 3"),
+    # Values the auction never makes: the bidders shift by bid levels.
+    (30, 3, "bid_value 3"), (30, 17, "bid_value 17"), (23, 7, "contract value 7"),
+    (23, 26, "contract value 26"),
+    # Nothing is played before the first card: an auction that ends starts play from trick 0.
+    (28, 4, "tricks_won 4 before any card is played"), (26, 10, "points 10 before any card"),
+    (45, 1, "voids 1 before any card"), (49, 1, "belote 1 before any card"),
+    (40, 1, "played 1"),
 ])
 def test_unsound_images_are_refused(env, offset, value, field):
     image = bytearray(env.get_state_bytes())
@@ -138,14 +145,70 @@ def test_unsound_images_are_refused(env, offset, value, field):
     assert env.to_cfn() == before
 
 
+def played_out_image(hands):
+    """A bidding image whose trick counts and history say eight tricks are done."""
+    env = Env.deal_with_hands(0, hands)
+    image = bytearray(env.get_state_bytes())
+    image[28] = image[29] = 4
+    image[52:84] = bytes(range(32))
+    return env, bytes(image)
+
+
+@pytest.mark.parametrize("hands", [
+    [list(range(s * 8, s * 8 + 8)) for s in range(4)],  # play would close a ninth trick
+    [[], [], [], []],  # the searches would play on from empty hands
+])
+def test_played_out_bidding_images_are_refused(hands):
+    env, image = played_out_image(hands)
+    before = env.get_state_bytes()
+    with pytest.raises(ValueError, match="^Invalid state bytes: tricks_won 4 before any card is played$"):
+        env.set_state_bytes(image)
+    assert (env.get_state_bytes() == before).all()
+    # The object goes on from its own position.
+    for action in (1, 0, 0, 0):
+        env.step(action)
+    if hands[0]:
+        while env.legal_actions():
+            env.step(env.legal_actions()[0])
+        assert sum(env.get_tricks_won()) == 8
+    else:
+        with pytest.raises(ValueError, match="^The agents need a deal they can play to the end"):
+            env.action_oracle_mcts(1)
+        with pytest.raises(ValueError, match="^The agents need a deal they can play to the end"):
+            env.action_oracle_dd()
+    assert env.get_bid_history() == [(1, 1), (2, 0), (3, 0), (0, 0)]
+
+
+def test_bid_values_below_eighty_are_refused():
+    # E to bid over a bid of 30 by N: the bidders would shift by a negative level.
+    env = Env.deal_with_hands(0, [[], [0, 1, 8, 9, 11, 15, 16, 17], [], []])
+    image = bytearray(env.get_state_bytes())
+    image[30], image[32] = 3, 0
+    with pytest.raises(ValueError, match="^Invalid state bytes: bid_value 3$"):
+        env.set_state_bytes(bytes(image))
+    for bid in (env.bid_vilo, env.bid_maxi, env.bid_improved, env.bid_razez_aruv):
+        assert bid() in env.legal_actions()
+
+
 def test_set_contract_checks_its_fields(env):
+    image = env.get_state_bytes()
     for args, message in [((4, 80, 0, 0), "Invalid trump: 4"), ((0, 80, 2, 0), "Invalid team: 2"),
-                          ((0, 80, 0, 3), "Invalid coinche: 3")]:
+                          ((0, 80, 0, 3), "Invalid coinche: 3"),
+                          # Stored in tens, truncated: only levels the auction makes are kept.
+                          ((0, 2600, 0, 0), "Invalid value: 2600"), ((0, 65535, 0, 0), "Invalid value: 65535"),
+                          ((0, 79, 0, 0), "Invalid value: 79"), ((0, 170, 0, 0), "Invalid value: 170"),
+                          ((0, 249, 0, 0), "Invalid value: 249"), ((0, 260, 0, 0), "Invalid value: 260")]:
         with pytest.raises(ValueError, match=f"^{message}$"):
             env.set_contract(*args)
+        assert (env.get_state_bytes() == image).all()
+    for value, stored in [(9, 0), (85, 80), (169, 160), (259, 250)]:
+        env.set_contract(0, value, 0, 0)
+        assert env.get_state_bytes()[23] == stored // 10
     assert env.set_contract(2, 259, 1, 2) is None
     env.set_phase_playing()
     assert env.get_contract() == {"trump": 2, "value": 250, "team": 1, "coinche": 2}
+    # Every stored contract can be written and read back as notation.
+    assert Env.from_cfn(env.to_cfn()).to_cfn() == env.to_cfn()
 
 
 def test_deal_with_hands():

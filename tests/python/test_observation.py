@@ -201,3 +201,40 @@ def test_observation_decodes_to_the_position_at_every_step():
             assert decode(obs(env)) == expected(env, plays), env.to_cfn()
             longest_auction = max(longest_auction, len(env.get_bid_history()))
     assert longest_auction > 12  # the bidding window slides
+
+
+def test_restore_loops_keep_the_history_bounded():
+    # Restore a position and step from it, again and again, as a search would.
+    env = seeded_env(31, dealer=0)
+    for action in (1, 0, 0, 0):
+        env.step(action)
+    for _ in range(6):
+        env.step(env.legal_actions()[0])
+    image = env.get_state_bytes()
+    first, second = env.legal_actions()[:2]
+    env.step(first)
+    once = obs(env)
+    for _ in range(3000):
+        for card in (first, second):
+            env.set_state_bytes(image)
+            env.step(card)
+    # Each card keeps the place it was first recorded at: the same values as after one round,
+    # but for the second card, recorded once at the next place and among the cards its seat
+    # (now "previous") has played.
+    env.set_state_bytes(image)
+    env.step(first)
+    again = obs(env)
+    assert ((again >= 0) & (again <= 1)).all()
+    assert set(np.flatnonzero(again != once)) == {EARLIER + 64 + second, TRICK_OF + second, PLACE_OF + second}
+    assert again[TRICK_OF + second] == np.float32(0.25) and again[PLACE_OF + second] == 1.0  # 8th card
+
+    # The auction: restored bids keep the most recent 64 entries; the observation shows the last 12.
+    env = seeded_env(32, dealer=3)
+    bidding = env.get_state_bytes()
+    for round_ in range(5000):
+        env.set_state_bytes(bidding)
+        env.step(round_ % 37)
+    history = env.get_bid_history()
+    assert history == [(0, a % 37) for a in range(5000 - 64, 5000)]
+    o = obs(env)
+    assert ((o >= 0) & (o <= 1)).all()

@@ -78,7 +78,8 @@ def test_every_image_of_an_analysis_position_is_accepted_back():
         for _ in range(rng.randrange(60)):
             move = rng.randrange(5)
             if move == 0:
-                env.set_contract(rng.randrange(4), rng.randrange(65536), rng.randrange(2), rng.randrange(3))
+                value = rng.choice([0, *range(80, 170, 10), 250]) + rng.randrange(10)
+                env.set_contract(rng.randrange(4), value, rng.randrange(2), rng.randrange(3))
             elif move == 1:
                 try:
                     env.set_phase_playing()
