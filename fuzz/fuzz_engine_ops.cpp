@@ -1,0 +1,75 @@
+// Random sequences of what a Python program can do to one object: deals, analysis set-ups,
+// steps, restores of earlier images, notation round trips. Every record reached is accepted
+// by the image check, and the history stays bounded.
+#include "engine/actions.h"
+#include "engine/bidding.h"
+#include "engine/cfn.h"
+#include "engine/deal.h"
+#include "engine/setup.h"
+#include "engine/state_check.h"
+#include "fuzz_support.h"
+
+using namespace mirtal;
+
+namespace {
+
+// Contract values the analysis set-up accepts, in points before truncation to tens.
+int contract_points(fuzz::FuzzInput& input) {
+  constexpr int kLevels[] = {0, 8, 9, 10, 11, 12, 13, 14, 15, 16, 25};
+  return kLevels[input.byte() % 11] * 10 + input.byte() % 10;
+}
+
+enum Operation { kRandomDeal, kDealHands, kSetContract, kStartPlay, kSave, kRestore, kNotation, kStep };
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::FuzzInput input(data, size);
+  Rng rng = input.rng();
+  GameState state = random_deal(rng);
+  GameState saved = state;
+  DealHistory history;
+  while (!input.empty()) {
+    const uint8_t code = input.byte();
+    switch (code < kStep ? code : kStep) {
+      case kRandomDeal:
+        state = random_deal(rng);
+        history.clear();
+        break;
+      case kDealHands: {
+        // Short, long and overlapping hands, as deal_with_hands takes them.
+        CardSet hands[4];
+        for (CardSet& hand : hands) hand = input.u32();
+        state = deal_from_hands(hands, input.byte() & 3);
+        history.clear();
+        break;
+      }
+      case kSetContract:
+        set_contract(state, input.byte() & 3, contract_points(input), input.byte() & 1, input.byte() % 3);
+        break;
+      case kStartPlay: {
+        // The Python method refuses what the check refuses, and changes nothing then.
+        GameState playing = state;
+        set_phase_playing(playing);
+        if (state_fault(playing).empty()) state = playing;
+        break;
+      }
+      case kSave: saved = state; break;
+      case kRestore: state = saved; break;  // the history is the object's and stays
+      case kNotation: {
+        CfnReading reading = from_cfn(to_cfn(state));
+        if (reading.error.empty()) {
+          state = reading.state;
+          history = std::move(reading.history);
+        }
+        break;
+      }
+      default:
+        if (const uint64_t legal = legal_action_set(state)) step_recorded(state, history, input.member(legal));
+    }
+    fuzz::require_accepted(state, "an operation");
+    fuzz::require(history.plays.size() <= 32 && history.bids.size() <= kMaxBidRecords, "history bounded", state);
+    fuzz::exercise_rules(state, history);
+  }
+  return 0;
+}
