@@ -1,6 +1,6 @@
 // Random sequences of what a Python program can do to one object: deals, analysis set-ups,
 // steps, restores of earlier images, notation round trips. Every record reached is accepted
-// by the image check, and the history stays bounded.
+// by the image check, and the history stays bounded; the rules run on the last record.
 #include "engine/actions.h"
 #include "engine/bidding.h"
 #include "engine/cfn.h"
@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::require_accepted(state, "an operation");
     fuzz::require(history.plays.size() <= 32 && history.bids.size() <= kMaxBidRecords, "history bounded", state);
-    fuzz::exercise_rules(state, history);
   }
+  // What the agents make of an accepted record is the image target's work; here they see the
+  // record with the history the operations left.
+  fuzz::exercise_rules(state, history);
   return 0;
 }

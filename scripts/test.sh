@@ -60,3 +60,15 @@ for python in "${pythons[@]}"; do
   # ---
   (cd tests/python && "$python" -m pytest -q -p no:cacheprovider)
 done
+
+# ---- Hardening: fuzz smoke runs and the leak check (see scripts/fuzz.sh, scripts/leak_check.py;
+# the Python fuzzer, tests/python/test_fuzz_env.py, runs with the suites above) ----
+echo "== Fuzz targets, a short run of each (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+if command -v clang++ >/dev/null; then
+  ./scripts/fuzz.sh --smoke
+else
+  echo "note: clang++ not found; fuzz smoke runs skipped"
+fi
+echo "== Leak check: every method and its error paths, 10^5 calls each"
+python3 scripts/leak_check.py
+# ---- end of the hardening block ----

@@ -71,5 +71,43 @@ TEST(StateFault, NamesTheOffendingField) {
   }
 }
 
+// What each phase allows: nothing played before the first card, `played` as the tricks hold
+// it, a finished deal voided or played to its eighth trick, values the auction makes.
+TEST(StateFault, PhaseRules) {
+  Rng rng = test::seeded_rng(6);
+  const GameState bidding = random_deal(rng);
+  GameState finished = test::random_position(rng, 32);
+  while (finished.phase != kDone) finished = test::random_position(rng, 32);
+  const GameState playing = test::random_position(rng, 9);
+  struct Case {
+    const GameState* good;
+    const char* fault;
+    void (*spoil)(GameState&);
+  } cases[] = {
+      {&bidding, "tricks_won 4 before any card is played", [](GameState& s) { s.tricks_won[0] = 4; }},
+      {&bidding, "points 3 before any card", [](GameState& s) { s.points[1] = 3; }},
+      {&bidding, "voids 2 before any card", [](GameState& s) { s.voids[3] = 2; }},
+      {&bidding, "belote 1 before any card", [](GameState& s) { s.belote[0] = 1; }},
+      {&bidding, "played 16", [](GameState& s) { s.played = 16; }},
+      {&bidding, "bid_value 7", [](GameState& s) { s.bid_value = 7; }},
+      {&bidding, "bid_value 17", [](GameState& s) { s.bid_value = 17; }},
+      {&bidding, "contract value 24", [](GameState& s) { s.contract.value = 24; }},
+      {&playing, "played", [](GameState& s) { s.played |= s.hands[0]; }},
+      {&finished, "total tricks_won in a finished deal 7", [](GameState& s) { --s.tricks_won[s.tricks_won[0] ? 0 : 1]; }},
+      {&finished, "trick card", [](GameState& s) { std::swap(s.trick[0], s.trick[1]); }},
+      {&finished, "trick_count in a finished deal 3", [](GameState& s) { s.trick_count = 3; }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(state_fault(*c.good), "");
+    GameState bad = *c.good;
+    c.spoil(bad);
+    EXPECT_EQ(state_fault(bad).rfind(c.fault, 0), 0u) << c.fault << " / " << state_fault(bad);
+  }
+  // A deal voided by four passes is accepted.
+  GameState voided = random_deal(rng);
+  for (int i = 0; i < 4; ++i) apply_action(voided, kPass);
+  EXPECT_EQ(state_fault(voided), "");
+}
+
 }  // namespace
 }  // namespace mirtal

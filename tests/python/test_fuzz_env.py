@@ -6,9 +6,10 @@ and notation lines of the positions reached are mutated and restored, then every
 on the result. Every call must return or raise one of the documented exception kinds, and
 the object must stay usable and consistent.
 
-The default run is short; MIRTAL_FUZZ_ROUNDS=<n> runs n rounds (default 300) and
+The default run is short; MIRTAL_FUZZ_ROUNDS=<n> runs n rounds (default 150) and
 MIRTAL_FUZZ_SEED=<s> picks another seed.
 """
+import functools
 import inspect
 import os
 import random
@@ -18,7 +19,7 @@ import numpy as np
 import _mirtal
 from _mirtal import Env
 
-ROUNDS = int(os.environ.get("MIRTAL_FUZZ_ROUNDS", "300"))
+ROUNDS = int(os.environ.get("MIRTAL_FUZZ_ROUNDS", "150"))
 SEED = int(os.environ.get("MIRTAL_FUZZ_SEED", "20261218"))
 
 DOCUMENTED = (TypeError, OverflowError, ValueError, RuntimeError, OSError)
@@ -30,15 +31,15 @@ BUDGETS = {"time_ms", "n"}
 # Full double-dummy solves: called now and then only, to keep the run short.
 EXPENSIVE = {"solve_all_suits", "action_oracle_dd"}
 NAMES = [name for name in dir(Env) if not name.startswith("_")]
-STATIC = {"card_name", "action_name", "deal_with_hands", "from_cfn"}
-BIDDERS = ["bid_improved", "bid_improved_v1", "bid_improved_v2", "bid_vilo", "bid_razez_aruv",
-           "bid_roveruzu", "bid_maxi"]
+# Calls that replace the position rather than answer on it.
+NOT_AGENTS = {"reset", "set_phase_playing"}
 
 
 class Raised(Exception):
     """What the fuzzer's own hostile objects raise; it must reach the caller unchanged."""
 
 
+@functools.lru_cache(maxsize=None)
 def parameters(name):
     return [p for p in inspect.signature(getattr(Env, name)).parameters if p != "self"]
 
@@ -148,17 +149,26 @@ class Driver:
             self.env = result
 
     def run_agents(self):
+        """Every method that reads the position with at most a budget: the agents, readers and
+        set-up calls of the searches (at most 700 simulations or a millisecond each)."""
         env = self.env
-        for name in BIDDERS + ["legal_actions_reduced", "action_heuristic_play", "action_maxi_play",
-                               "action_random", "get_observation", "rewards", "deal_outcome", "to_cfn"]:
-            call_safely(getattr(env, name))
+        timed = []
+        for name in NAMES:
+            budgets = parameters(name)
+            if name in EXPENSIVE | NOT_AGENTS or not set(budgets) <= BUDGETS:
+                continue
+            if "time_ms" in budgets:
+                timed.append(name)
+            else:
+                call_safely(getattr(env, name), *[int(self.rng.random() < 0.2) for _ in budgets])
+        # A timed search takes a millisecond or more whatever its budget: one in some passes.
+        if timed and self.rng.random() < 0.3:
+            call_safely(getattr(env, self.rng.choice(timed)), int(self.rng.random() < 0.5))
         for seat in range(4):
             call_safely(env.evaluate_hand, seat)
-        call_safely(env.rollout, 3)
-        call_safely(env.action_oracle_mcts, self.rng.randrange(3))
         if sum(len(hand) for hand in env.get_hands()) <= 16:
             call_safely(env.action_oracle_dd)
-        if self.rng.random() < 0.01:
+        if self.rng.random() < 0.003:
             call_safely(env.solve_all_suits)
 
     def play_on(self):

@@ -207,3 +207,26 @@ def test_numpy_is_imported_on_first_use():
     code = ("import sys, _mirtal; e = _mirtal.Env(); assert 'numpy' not in sys.modules; "
             "e.get_state_bytes(); assert 'numpy' in sys.modules")
     subprocess.run([sys.executable, "-c", code], check=True, env={**os.environ})
+
+
+def test_ctrl_c_during_the_first_numpy_import_stays_a_keyboard_interrupt():
+    code = textwrap.dedent("""
+        import sys, _mirtal
+
+        class Interrupting:  # Ctrl-C arriving while NumPy is being imported
+            def find_spec(self, name, path=None, target=None):
+                if name.startswith("numpy"):
+                    raise KeyboardInterrupt
+
+        sys.meta_path.insert(0, Interrupting())
+        env = _mirtal.Env()
+        try:
+            env.get_state_bytes()
+        except KeyboardInterrupt:
+            sys.meta_path.pop(0)
+            assert env.get_state_bytes().shape == (84,)
+            print("interrupted")
+    """)
+    result = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True, text=True,
+                            env={**os.environ})
+    assert result.stdout == "interrupted\n"
