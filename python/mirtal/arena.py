@@ -13,7 +13,7 @@ import sys
 import time
 from concurrent.futures import ProcessPoolExecutor
 from dataclasses import asdict, dataclass, field
-from typing import Callable, Iterator
+from typing import Callable, Iterator, TextIO
 
 import _mirtal
 
@@ -170,18 +170,24 @@ def run(match: Match, jobs: int = 1,
     return summarise(match, results, time.monotonic() - started)
 
 
-def progress_bar(total: int, stream=sys.stderr) -> Callable[[int, float], None]:
+def progress_bar(total: int, stream: TextIO = sys.stderr) -> Callable[[int, float], None]:
     """A one-line bar with deals per second (each pair is two deals), redrawn a few times a
-    second."""
-    last = [-1.0]
+    second; in a log (not a terminal) a line at every tenth of the match instead."""
+    interactive = stream.isatty()
+    last = [-1.0, 0]
 
     def show(done: int, seconds: float) -> None:
+        rate = 2 * done / seconds if seconds > 0 else 0.0
+        if not interactive:
+            if done == total or 10 * done // total > last[1]:
+                last[1] = 10 * done // total
+                stream.write(f"{done}/{total} deal pairs, {rate:.1f} deals/s\n")
+            return
         if done < total and seconds - last[0] < 0.2:
             return
         last[0] = seconds
         width = 30
         filled = width * done // total
-        rate = 2 * done / seconds if seconds > 0 else 0.0
         stream.write(f"\r[{'#' * filled}{'.' * (width - filled)}] {done}/{total} deal pairs, "
                      f"{rate:.1f} deals/s")
         if done == total:

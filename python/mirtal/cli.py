@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import argparse
 import json
+import os
 import sys
 
 import _mirtal
@@ -117,9 +118,10 @@ def run_play(options: argparse.Namespace) -> None:
     ns = agents.make_seat(options.ns, options.bidder, options.budget)
     ew = agents.make_seat(options.ew, options.bidder, options.budget)
     record = deal.play(_mirtal.Env(), [ns, ew, ns, ew], seeding.derive(seed, "deal", 0))
-    marked = {team: f"{agents.marked(who)} (bidder {options.bidder})"
-              for team, who in (("NS", options.ns), ("EW", options.ew))}
-    print(text.transcript(record, marked).replace(f"seed {record.seed}", f"seed {seed}", 1))
+    header = f"seed {seed}; " + "; ".join(
+        f"{team}: {agents.marked(who)} (bidder {options.bidder})"
+        for team, who in (("NS", options.ns), ("EW", options.ew)))
+    print(text.transcript(record, header))
 
 
 def run_solve(options: argparse.Namespace) -> None:
@@ -178,6 +180,9 @@ def main(argv: list[str] | None = None) -> int:
     except (UsageError, agents.AgentError) as error:
         print(f"mirtal {options.command}: {error}", file=sys.stderr)
         return USAGE_ERROR
+    except BrokenPipeError:  # the reader stopped early (| head): not a failure
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 0
     except KeyboardInterrupt:
         print("interrupted", file=sys.stderr)
         return RUN_FAILED

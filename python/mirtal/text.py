@@ -54,12 +54,11 @@ def position(env: _mirtal.Env) -> str:
     return "\n".join(lines)
 
 
-def transcript(record: DealRecord, players: dict[str, str]) -> str:
-    """A played deal: who played, the hands, the auction, every trick with its winner, belote,
-    whether the contract was made, the score and the final CFN line."""
+def transcript(record: DealRecord, header: str) -> str:
+    """A played deal under `header` (who played): the hands, the auction, every trick with its
+    winner, belote, whether the contract was made, the score and the final CFN line."""
     start = _mirtal.Env.from_cfn(record.start_cfn)
-    lines = [f"seed {record.seed}; " + "; ".join(f"{team}: {who}" for team, who in players.items()),
-             "", diagram(start.get_hands(), record.dealer), "",
+    lines = [header, "", diagram(start.get_hands(), record.dealer), "",
              f"auction: {auction(record.bids)}"]
     if not record.taken:
         lines += ["all four passed: no contract, no score", f"CFN: {record.final_cfn}"]

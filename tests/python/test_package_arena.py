@@ -55,7 +55,8 @@ def test_one_process_or_four_give_the_same_match():
     assert (one.a, one.b) == (four.a, four.b)
 
 
-def test_progress_reports_every_pair_and_ends_the_line():
+@pytest.mark.parametrize("terminal", [True, False])
+def test_progress_reports_the_pairs_done_and_ends_the_line(terminal):
     class Stream(list):
         def write(self, text):
             self.append(text)
@@ -63,8 +64,13 @@ def test_progress_reports_every_pair_and_ends_the_line():
         def flush(self):
             pass
 
+        def isatty(self):
+            return terminal
+
     stream = Stream()
-    show = arena.progress_bar(3, stream)
-    for done in (1, 2, 3):
+    show = arena.progress_bar(20, stream)
+    for done in range(1, 21):
         show(done, done * 1.0)
-    assert stream[-2].endswith("3/3 deal pairs, 2.0 deals/s") and stream[-1] == "\n"
+    assert "".join(stream).endswith("20/20 deal pairs, 2.0 deals/s\n")
+    if not terminal:  # a log gets a line per tenth of the match
+        assert len(stream) == 10 and stream[0] == "2/20 deal pairs, 2.0 deals/s\n"
