@@ -12,7 +12,10 @@
 Agents "player_0".."player_3" are the seats N, E, S, W (teams NS = 0 and 2, EW = 1 and 3).
 Observations are dicts: "observation", the 415 floats of `Env.get_observation()` from the seat's
 own point of view, and "action_mask", 43 int8 (1 at each legal action code of the seat to move,
-all zero for the others). Actions are the 43 action codes (`Discrete(43)`).
+all zero for the others). The agent to move observes the position; an agent waiting for its turn
+observes what it saw when it last moved (the deal's start before its first move); once the deal
+is over every agent observes the final position from its own seat. Actions are the 43 action
+codes (`Discrete(43)`).
 
 Rewards come at the end of the deal, the same for both partners: with reward="points" (the
 default) the team's deal score minus the opponents' (zero-sum), with reward="outcome" +1, -1 or 0.
@@ -39,7 +42,7 @@ from . import deal, seeding, text
 
 OBSERVATION_SIZE, ACTIONS = 415, 43
 MAX_DEAL_SCORE = 1020  # surcoinched capot with belote: 3 * 250 + 250 + 20
-_CURRENT_PLAYER_BYTE, _PHASE_BYTE = 35, 36
+_CURRENT_PLAYER_BYTE = 35
 _FLOATS = struct.Struct(f"{OBSERVATION_SIZE}f")
 
 
@@ -64,17 +67,15 @@ def mask_of(legal: list[int]) -> np.ndarray:
 
 
 def observation_of_seat(game: _mirtal.Env, seat: int) -> list[float]:
-    """The observation of any seat, not only the one to move: the observation is written from
-    the point of view of `current_player`, so that byte of the image is set to `seat` for one
-    call. In play the image must keep the seat to move consistent with the trick, so the phase
-    byte reads Done meanwhile (the observation does not read the phase)."""
+    """The observation of any seat during the auction or once the deal is over: the observation
+    is written from the point of view of `current_player`, so that byte of the image is set to
+    `seat` for one call. (In play the image must keep the seat to move consistent with the trick,
+    so this is refused there.)"""
     if seat == game.current_player():
         return game.get_observation()
     image = game.get_state_bytes()
     viewed = bytearray(image.tobytes())
     viewed[_CURRENT_PLAYER_BYTE] = seat
-    if viewed[_PHASE_BYTE] == deal.PLAYING:
-        viewed[_PHASE_BYTE] = deal.DONE
     game.set_state_bytes(viewed)
     try:
         return game.get_observation()
@@ -112,6 +113,7 @@ class raw_env(AECEnv):
         self._actions: list[int] = []
         self._legal: list[int] = []
         self._observation: list[float] = []
+        self._last_seen: list[list[float]] = []  # per seat, the observation of its last turn
 
     def observation_space(self, agent: str) -> spaces.Space:
         return self.observation_spaces[agent]
@@ -128,6 +130,7 @@ class raw_env(AECEnv):
         deal.start(self._game, self._deal_seed)
         self._actions = []
         self._observation, self._legal = self._game.get_observation(), self._game.legal_actions()
+        self._last_seen = [observation_of_seat(self._game, seat) for seat in range(4)]
         self.agents = self.possible_agents[:]
         self.rewards = {a: 0.0 for a in self.agents}
         self._cumulative_rewards = {a: 0.0 for a in self.agents}
@@ -138,8 +141,12 @@ class raw_env(AECEnv):
 
     def observe(self, agent: str) -> dict[str, np.ndarray]:
         seat = self.possible_agents.index(agent)
-        to_move = seat == self._game.current_player() and not self._game.is_terminal()
-        observation = self._observation if to_move else observation_of_seat(self._game, seat)
+        over = self._game.is_terminal()
+        to_move = seat == self._game.current_player() and not over
+        if to_move:
+            observation = self._observation
+        else:
+            observation = observation_of_seat(self._game, seat) if over else self._last_seen[seat]
         mask = (self._game.legal_action_mask().astype(np.int8) if to_move
                 else np.zeros(ACTIONS, np.int8))
         return {"observation": as_array(observation), "action_mask": mask}
@@ -155,6 +162,7 @@ class raw_env(AECEnv):
             self.infos[agent] = {"illegal_action": action}
         else:
             self._actions.append(int(action))
+            self._last_seen[self._game.current_player()] = self._observation
             self._observation, _, done, self._legal = self._game.step(int(action))
             if done:
                 self._end(self._team_rewards())

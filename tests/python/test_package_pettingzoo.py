@@ -53,26 +53,36 @@ def test_team_rewards_at_the_end(reward):
         assert ns == scores[0] - scores[1]
 
 
-def test_every_seat_sees_the_deal_from_its_own_place():
+def test_every_seat_observes_from_its_own_place():
     game = mpz.raw_env()
     game.reset(seed=8)
-    for _ in range(13):  # through the auction and into the second trick
-        agent = game.agent_selection
-        game.step(first_legal(game.observe(agent)))
     env = game._game
-    before = (env.to_cfn(), env.legal_actions(), env.get_observation())
-    hands, trick = env.get_hands(), env.get_current_trick()
+    seen_at_turn = {}
+    start = {agent: game.observe(agent)["observation"] for agent in game.possible_agents}
+    for agent in game.possible_agents:  # the deal's start: each seat's own hand
+        seat = game.possible_agents.index(agent)
+        assert set(np.flatnonzero(start[agent][:32])) == set(env.get_hands()[seat])
+    while not env.is_terminal():
+        agent = game.agent_selection
+        observation = game.observe(agent)
+        assert np.array_equal(observation["observation"], env.get_observation())
+        seen_at_turn[agent] = observation["observation"]
+        for other in game.possible_agents:  # waiting agents: what they saw at their last turn
+            if other != agent:
+                waiting = game.observe(other)
+                assert not waiting["action_mask"].any()
+                assert np.array_equal(waiting["observation"], seen_at_turn.get(other, start[other]))
+        game.step(first_legal(observation))
+    # Over: each seat sees the last trick from its own place (me, next, partner, previous).
+    trick = env.get_current_trick()
+    before = (env.to_cfn(), env.get_observation())
     for seat, agent in enumerate(game.possible_agents):
-        seen = game.observe(agent)
-        observation = seen["observation"]
-        assert set(np.flatnonzero(observation[:32])) == set(hands[seat])
-        for offset in range(4):  # current trick blocks: me, next, partner, previous
+        observation = game.observe(agent)["observation"]
+        for offset in range(4):
             block = observation[32 + 32 * offset: 64 + 32 * offset]
-            card = trick[(seat + offset) % 4]
-            assert list(np.flatnonzero(block)) == ([card] if card >= 0 else [])
-        to_move = seat == env.current_player()
-        assert seen["action_mask"].sum() == (len(env.legal_actions()) if to_move else 0)
-    assert (env.to_cfn(), env.legal_actions(), env.get_observation()) == before
+            assert list(np.flatnonzero(block)) == [trick[(seat + offset) % 4]]
+        assert observation[261] == (1.0 if seat % 2 == env.get_contract()["team"] else 0.0)
+    assert (env.to_cfn(), env.get_observation()) == before
 
 
 def test_an_illegal_action_is_a_loss_for_the_mover_only():
