@@ -193,7 +193,10 @@ class MirrorAgent:
         self._args = (budget_ms,) if info.budget else ()
         self._env = _mirtal.Env()
         if info.loader:
-            getattr(self._env, info.loader)(weights)
+            try:
+                getattr(self._env, info.loader)(weights)
+            except OSError as error:  # a weight file that cannot be used is a bad argument
+                raise AgentError(f"{info.name}: {error}") from None
         self._step = getattr(self._env, info.step_method)
 
     def start(self, env: _mirtal.Env, seed: int) -> None:

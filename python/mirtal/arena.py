@@ -213,8 +213,8 @@ def table(summary: Summary) -> str:
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     lines = [header] + ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip()
                         for row in rows]
-    lines.append(f"A - B: {summary.difference:+.1f} points per deal ± {summary.difference_ci95:.1f}"
-                 " (95%)")
+    lines.append(f"A - B: {summary.difference:+.1f} points per deal "
+                 f"± {summary.difference_ci95:.1f} (95%)")
     return "\n".join(lines)
 
 

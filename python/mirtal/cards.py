@@ -39,7 +39,8 @@ def suit_groups(cards: list[int]) -> list[str]:
 
 
 def contract(info: dict[str, int]) -> str:
-    """A contract dict of `Env.get_contract()` as CFN writes it (80sNS, 250cEWxx); "none" if empty."""
+    """A contract dict of `Env.get_contract()` as CFN writes it (80sNS, 250cEWxx); "none" if
+    there is none."""
     if not info or info["value"] == 0:
         return "none"
     marks = "x" * info["coinche"]

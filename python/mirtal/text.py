@@ -31,13 +31,26 @@ def auction(bids: list[tuple[int, int]]) -> str:
     return ", ".join(f"{SEATS[seat]} {cards.bid(action)}" for seat, action in bids) or "(none)"
 
 
+def auction_state(env: _mirtal.Env) -> str:
+    """The auction so far as the notation carries it (its highest bid, the bidder, the passes
+    since and any coinche; no earlier calls), read from the line `to_cfn()` writes."""
+    fields = env.to_cfn().split(" ")[2][len("bid:"):].split("/")
+    passes = int(fields[1][1:])
+    tail = f"{passes} pass{'' if passes == 1 else 'es'}, {fields[-1]} to bid"
+    if fields[0] == "0":
+        return f"no bid yet, {tail}"
+    value, suit, bidder = fields[0][:-2], fields[0][-2], fields[0][-1]
+    coinche = {"c1": ", coinched", "c2": ", surcoinched"}.get(fields[2], "")
+    return f"highest bid {value}{suit} by {bidder}{coinche}, then {tail}"
+
+
 def position(env: _mirtal.Env) -> str:
     """A position: the diagram of the cards still held, the bidding or contract, the trick so
     far, the tricks and points so far."""
     lines = [diagram(env.get_hands(), env.get_dealer()), ""]
     phase = env.phase()
     if phase == 0:
-        lines.append(f"bidding, {SEATS[env.current_player()]} to bid")
+        lines.append(f"bidding: {auction_state(env)}")
     else:
         lines.append(f"contract: {cards.contract(env.get_contract())}")
     trick = env.get_current_trick()
@@ -48,9 +61,10 @@ def position(env: _mirtal.Env) -> str:
         lines.append("trick so far: " + ", ".join(f"{SEATS[s]} {cards.card(c)}" for s, c in shown))
     if phase == 1:
         lines.append(f"{SEATS[env.current_player()]} to play")
-    tricks, points = env.get_tricks_won(), env.get_points()
-    lines.append(f"tricks NS {tricks[0]}, EW {tricks[1]}; card points NS {points[0]}, "
-                 f"EW {points[1]}")
+    if phase != 0:
+        tricks, points = env.get_tricks_won(), env.get_points()
+        lines.append(f"tricks NS {tricks[0]}, EW {tricks[1]}; card points NS {points[0]}, "
+                     f"EW {points[1]}")
     return "\n".join(lines)
 
 

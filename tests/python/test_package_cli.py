@@ -78,6 +78,16 @@ def test_dd_values_of_cards_agree_with_the_trump_table():
     assert max(ns for ns, _ in values.values()) == table[2][0]  # S leads: NS maximise
 
 
+@pytest.mark.parametrize("section, shown", [
+    ("bid:0/p2/W", "bidding: no bid yet, 2 passes, W to bid"),
+    ("bid:100dW/p1/c1/E", "bidding: highest bid 100d by W, coinched, then 1 pass, E to bid"),
+    ("bid:+090hN/p0/W/extra/fields", "bidding: highest bid 90h by N, then 0 passes, W to bid"),
+])
+def test_show_tells_the_auction_so_far(capsys, section, shown):
+    code, out, _ = run(capsys, "show", OPENING.replace("bid:0/p0/S", section))
+    assert code == 0 and shown in out
+
+
 def test_show_draws_the_four_hands(capsys, tmp_path):
     page = tmp_path / "deal.html"
     code, out, _ = run(capsys, "show", IN_PLAY, "--html", str(page))
@@ -94,7 +104,8 @@ def test_show_draws_the_four_hands(capsys, tmp_path):
     (["solve", "X:-/-/-/- - 0"], "invalid dealer: unknown player 'X'"),
     (["arena", "alphazero"], "card player 'alphazero' is unknown; available: random"),
     (["arena", "random", "heuristic", "--bidder", "nobody"], "bidder 'nobody' is unknown"),
-    (["play", "--ns", "dmc"], "dmc"),
+    (["play", "--ns", "dmc"], "dmc needs a weight file: dmc:FILE"),
+    (["play", "--ns", "dmc:/no/such/file"], "dmc: Failed to load DMC model: "),
 ])
 def test_bad_arguments_exit_2_with_the_reason(capsys, argv, message):
     code, _, err = run(capsys, *argv)

@@ -53,7 +53,8 @@ def test_an_illegal_action_ends_with_the_penalty():
         _, info = env.reset(seed=1)
         illegal = int(np.flatnonzero(info["action_mask"] == 0)[0])
         _, got, terminated, truncated, info = env.step(illegal)
-        assert (got, terminated, truncated, info["illegal_action"]) == (penalty, True, False, illegal)
+        assert (got, terminated, truncated) == (penalty, True, False)
+        assert info["illegal_action"] == illegal
         with pytest.raises(RuntimeError, match="reset"):
             env.step(0)
 

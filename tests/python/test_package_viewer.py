@@ -79,7 +79,8 @@ CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
 
 def chromium(*args):
     # The browser must not inherit a sanitizer runtime preloaded into the test interpreter.
-    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    sanitizer = ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")
+    env = {k: v for k, v in os.environ.items() if k not in sanitizer}
     done = subprocess.run([CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu",
                            "--window-size=1000,700", *args], capture_output=True, text=True,
                           timeout=120, env=env)
