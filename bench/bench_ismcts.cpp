@@ -58,23 +58,32 @@ std::vector<Position> positions(int cards, int count) {
   return result;
 }
 
+// Each sampler over every position, timed five times: the median, as the machine is shared.
 void measure_samplers(const char* stage, const std::vector<Position>& states) {
+  constexpr int kRepeats = 5;
   Rng rng = Rng::from_seed(1);
   for (const bool weighted : {false, true}) {
+    double ns_per_draw[kRepeats];
     int worlds = 0, draws = 0;
-    const auto start = Clock::now();
-    for (const Position& p : states) {
-      const int observer = p.state.current_player;
-      const CardBeliefs weights = normalised_card_beliefs(p.beliefs[observer]);
-      for (int i = 0; i < kDrawsPerPosition; ++i, ++draws)
-        worlds += (weighted ? determinize_weighted(p.state, observer, weights.weights, rng)
-                            : determinize_uniform(p.state, observer, rng))
-                      .has_value();
+    for (double& ns : ns_per_draw) {
+      const auto start = Clock::now();
+      int repeat_draws = 0;
+      for (const Position& p : states) {
+        const int observer = p.state.current_player;
+        const CardBeliefs weights = normalised_card_beliefs(p.beliefs[observer]);
+        for (int i = 0; i < kDrawsPerPosition; ++i, ++repeat_draws)
+          worlds += (weighted ? determinize_weighted(p.state, observer, weights.weights, rng)
+                              : determinize_uniform(p.state, observer, rng))
+                        .has_value();
+      }
+      ns = ms_since(start) * 1e6 / repeat_draws;
+      draws += repeat_draws;
     }
-    const double ms = ms_since(start);
-    std::printf("%-17s %-8s sampler: %6.2fM worlds/s, %5.0f ns/draw, %5.1f%% of draws give a world\n",
-                stage, weighted ? "weighted" : "uniform", worlds / ms / 1000.0, ms * 1e6 / draws,
-                100.0 * worlds / draws);
+    std::sort(ns_per_draw, ns_per_draw + kRepeats);
+    const double ns = ns_per_draw[kRepeats / 2];
+    const double success = static_cast<double>(worlds) / draws;
+    std::printf("%-17s %-8s sampler: %5.2fM worlds/s; %4.0f ns/draw (median of %d), %5.1f%% of draws give a world\n",
+                stage, weighted ? "weighted" : "uniform", 1e3 / ns * success, ns, kRepeats, 100.0 * success);
   }
 }
 
@@ -89,14 +98,18 @@ void print_figures(const char* stage, const char* name, const SearchFigures& f, 
               stage, name, kBudgetMs, f.worlds / f.ms, rate, rate / oracle_rate, f.worst_overrun_ms);
 }
 
+// Position by position, so that the machine's load falls on every figure alike: the naive
+// and smart searches; the oracle on the true deal in one tree of its budget; and as many
+// worlds as the naive search ran, drawn beforehand and searched alone.
 void measure_searches(const char* stage, const std::vector<Position>& states) {
   Rng rng = Rng::from_seed(2);
   MctsTree tree = mcts_tree_new();
   const IsmctsBudget budget{kBudgetMs, SearchClock{}, InterruptCheck{}};
-  SearchFigures naive, smart;
+  SearchFigures naive, smart, oracle, alone;
   for (const Position& p : states) {
     const int observer = p.state.current_player;
-    const double budget_ms = static_cast<double>(hand_share_ms(kBudgetMs, card_count(p.state.hands[observer])));
+    const int cards = card_count(p.state.hands[observer]);
+    const double budget_ms = static_cast<double>(hand_share_ms(kBudgetMs, cards));
     SmartRecord record = smart_record_new();
     record.beliefs = p.beliefs[observer];
     for (SearchFigures* f : {&naive, &smart}) {
@@ -109,38 +122,30 @@ void measure_searches(const char* stage, const std::vector<Position>& states) {
       f->simulations += result->root_visits;
       f->worst_overrun_ms = std::max(f->worst_overrun_ms, ms - budget_ms);
     }
-  }
 
-  // The oracle on the true deals, in one tree of the oracle's budget; and the searches of
-  // the worlds alone, drawn beforehand, as many as the naive search ran.
-  uint64_t oracle_simulations = 0;
-  auto start = Clock::now();
-  for (const Position& p : states) {
-    const MctsParams params{kBudgetMs * kOracleSimulationsPerMs, kOracleExploration};
-    oracle_simulations += mcts_search(tree, p.state, params).root_visits;
+    auto start = Clock::now();
+    oracle.simulations +=
+        mcts_search(tree, p.state, MctsParams{kBudgetMs * kOracleSimulationsPerMs, kOracleExploration})
+            .root_visits;
+    oracle.ms += ms_since(start);
+
+    std::vector<GameState> worlds;
+    while (worlds.size() < naive.worlds - alone.worlds)
+      if (const auto world = determinize_uniform(p.state, observer, rng)) worlds.push_back(*world);
+    const MctsParams params{ismcts_simulations_per_world(cards), kOracleExploration};
+    start = Clock::now();
+    for (const GameState& world : worlds) alone.simulations += mcts_search(tree, world, params).root_visits;
+    alone.ms += ms_since(start);
+    alone.worlds += worlds.size();
   }
-  const double oracle_rate = oracle_simulations / ms_since(start);
-  std::vector<GameState> worlds;
-  std::vector<uint32_t> iterations;
-  while (worlds.size() < naive.worlds) {
-    const Position& p = states[worlds.size() % states.size()];
-    if (const auto world = determinize_uniform(p.state, p.state.current_player, rng)) {
-      worlds.push_back(*world);
-      iterations.push_back(ismcts_simulations_per_world(card_count(p.state.hands[p.state.current_player])));
-    }
-  }
-  uint64_t world_simulations = 0;
-  start = Clock::now();
-  for (size_t i = 0; i < worlds.size(); ++i)
-    world_simulations += mcts_search(tree, worlds[i], MctsParams{iterations[i], kOracleExploration}).root_visits;
-  const double world_rate = world_simulations / ms_since(start);
+  const double oracle_rate = oracle.simulations / oracle.ms, alone_rate = alone.simulations / alone.ms;
   std::printf("%-17s oracle(%u): %6.0f simulations/ms in one tree; the worlds alone, drawn "
               "beforehand: %6.0f simulations/ms\n",
-              stage, kBudgetMs, oracle_rate, world_rate);
+              stage, kBudgetMs, oracle_rate, alone_rate);
   print_figures(stage, "naive", naive, oracle_rate);
   print_figures(stage, "smart", smart, oracle_rate);
   std::printf("%-17s naive and smart at %.2f and %.2f x the worlds searched alone\n", stage,
-              naive.simulations / naive.ms / world_rate, smart.simulations / smart.ms / world_rate);
+              naive.simulations / naive.ms / alone_rate, smart.simulations / smart.ms / alone_rate);
 }
 
 }  // namespace
