@@ -11,7 +11,6 @@ from typing import Iterable
 
 import _mirtal
 
-SUIT_TABLE_KEYS = ("s", "h", "d", "c")
 
 
 def trump_table(env: _mirtal.Env) -> list[tuple[int, int]]:

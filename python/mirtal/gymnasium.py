@@ -34,7 +34,8 @@ import _mirtal
 
 from . import agents, deal, seeding, text
 from .cards import SEATS, TEAMS
-from .pettingzoo import ACTIONS, MAX_DEAL_SCORE, OBSERVATION_SIZE, as_array, mask_of
+from .episode import (ACTIONS, OBSERVATION_SIZE, as_array, check_options, empty_mask,
+                      legal_mask, loss, team_rewards)
 
 
 def learning_seats(learner: str) -> tuple[int, ...]:
@@ -49,19 +50,18 @@ def learning_seats(learner: str) -> tuple[int, ...]:
 class CoincheEnv(gymnasium.Env):
     metadata = {"render_modes": ["ansi"], "render_fps": 1}
 
+    """`partner` plays the learner's partner when the learner is one seat (a team learner has
+    none); `opponents` plays the other team; `bidder` bids for both."""
+
     def __init__(self, learner: str = "N", partner: str = "heuristic",
                  opponents: str = "heuristic", bidder: str = "improved",
                  budget_ms: int | None = None, reward: str = "points",
                  illegal_penalty: float | None = None, render_mode: str | None = None):
-        if render_mode not in (None, "ansi"):
-            raise ValueError(f"render_mode must be None or 'ansi', not {render_mode!r}")
-        if reward not in ("points", "outcome"):
-            raise ValueError(f"reward must be 'points' or 'outcome', not {reward!r}")
+        check_options(render_mode, reward)
         self.seats = learning_seats(learner)
         self._others = (partner, opponents, bidder, budget_ms)
         self.reward_kind = reward
-        self.illegal_penalty = (illegal_penalty if illegal_penalty is not None
-                                else -1.0 if reward == "outcome" else -float(MAX_DEAL_SCORE))
+        self.illegal_penalty = loss(reward) if illegal_penalty is None else illegal_penalty
         self.render_mode = render_mode
         self.observation_space = spaces.Box(0.0, 1.0, (OBSERVATION_SIZE,), np.float32)
         self.action_space = spaces.Discrete(ACTIONS)
@@ -101,8 +101,8 @@ class CoincheEnv(gymnasium.Env):
 
     def _view(self) -> tuple[np.ndarray, dict[str, Any]]:
         game = self.game
-        legal = [] if self._ended else game.legal_actions()
-        return as_array(game.get_observation()), {"action_mask": mask_of(legal)}
+        mask = empty_mask() if self._ended else legal_mask(game)
+        return as_array(game.get_observation()), {"action_mask": mask}
 
     def step(self, action: int) -> tuple[np.ndarray, float, bool, bool, dict[str, Any]]:
         if self._ended or self.game.is_terminal():
@@ -120,10 +120,7 @@ class CoincheEnv(gymnasium.Env):
         return observation, reward, terminated, False, info
 
     def _team_reward(self) -> float:
-        outcome = self.reward_kind == "outcome"
-        scores = self.game.deal_outcome() if outcome else self.game.rewards()
-        team = self.seats[0] & 1
-        return float(scores[team] - scores[1 - team])
+        return float(team_rewards(self.game, self.reward_kind)[self.seats[0] & 1])
 
     def render(self) -> str | None:
         if self.render_mode is None:

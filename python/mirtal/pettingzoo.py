@@ -28,7 +28,7 @@ the deal's actions.
 """
 from __future__ import annotations
 
-import struct
+import operator
 from typing import Any
 
 import numpy as np
@@ -39,11 +39,10 @@ from pettingzoo.utils import wrappers
 import _mirtal
 
 from . import deal, seeding, text
+from .episode import (ACTIONS, OBSERVATION_SIZE, as_array, check_options, empty_mask, legal_mask,
+                      loss, team_rewards)
 
-OBSERVATION_SIZE, ACTIONS = 415, 43
-MAX_DEAL_SCORE = 1020  # surcoinched capot with belote: 3 * 250 + 250 + 20
 _CURRENT_PLAYER_BYTE = 35
-_FLOATS = struct.Struct(f"{OBSERVATION_SIZE}f")
 
 
 def observation_space() -> spaces.Dict:
@@ -51,19 +50,6 @@ def observation_space() -> spaces.Dict:
         "observation": spaces.Box(0.0, 1.0, (OBSERVATION_SIZE,), np.float32),
         "action_mask": spaces.Box(0, 1, (ACTIONS,), np.int8),
     })
-
-
-def as_array(observation: list[float]) -> np.ndarray:
-    # Packing the floats and viewing the bytes is about three times faster than np.array(list).
-    buffer = bytearray(_FLOATS.size)
-    _FLOATS.pack_into(buffer, 0, *observation)
-    return np.frombuffer(buffer, np.float32)
-
-
-def mask_of(legal: list[int]) -> np.ndarray:
-    mask = np.zeros(ACTIONS, np.int8)
-    mask[legal] = 1
-    return mask
 
 
 def observation_of_seat(game: _mirtal.Env, seat: int) -> list[float]:
@@ -95,14 +81,10 @@ class raw_env(AECEnv):
     def __init__(self, render_mode: str | None = None, reward: str = "points",
                  illegal_reward: float | None = None):
         super().__init__()
-        if render_mode not in (None, "ansi"):
-            raise ValueError(f"render_mode must be None or 'ansi', not {render_mode!r}")
-        if reward not in ("points", "outcome"):
-            raise ValueError(f"reward must be 'points' or 'outcome', not {reward!r}")
+        check_options(render_mode, reward)
         self.render_mode = render_mode
         self.reward_kind = reward
-        self.illegal_reward = (illegal_reward if illegal_reward is not None
-                               else -1.0 if reward == "outcome" else -float(MAX_DEAL_SCORE))
+        self.illegal_reward = loss(reward) if illegal_reward is None else illegal_reward
         self.possible_agents = [f"player_{seat}" for seat in range(4)]
         self.observation_spaces = {a: observation_space() for a in self.possible_agents}
         self.action_spaces = {a: spaces.Discrete(ACTIONS) for a in self.possible_agents}
@@ -111,9 +93,13 @@ class raw_env(AECEnv):
         self._deals = 0
         self._deal_seed = 0
         self._actions: list[int] = []
-        self._legal: list[int] = []
+        self._seat = 0  # of the agent to move
         self._observation: list[float] = []
-        self._last_seen: list[list[float]] = []  # per seat, the observation of its last turn
+        # Per seat, the observation of its last turn; None before its first, when it is the
+        # deal's start seen from that seat (worked out on demand from the start image).
+        self._last_seen: list[list[float] | None] = []
+        self._start_image = b""
+        self._scratch: _mirtal.Env | None = None
 
     def observation_space(self, agent: str) -> spaces.Space:
         return self.observation_spaces[agent]
@@ -129,15 +115,17 @@ class raw_env(AECEnv):
         self._deals += 1
         deal.start(self._game, self._deal_seed)
         self._actions = []
-        self._observation, self._legal = self._game.get_observation(), self._game.legal_actions()
-        self._last_seen = [observation_of_seat(self._game, seat) for seat in range(4)]
+        self._observation = self._game.get_observation()
+        self._last_seen = [None] * 4
+        self._start_image = self._game.get_state_bytes().tobytes()
         self.agents = self.possible_agents[:]
         self.rewards = {a: 0.0 for a in self.agents}
         self._cumulative_rewards = {a: 0.0 for a in self.agents}
         self.terminations = {a: False for a in self.agents}
         self.truncations = {a: False for a in self.agents}
         self.infos: dict[str, dict] = {a: {} for a in self.agents}
-        self.agent_selection = self.possible_agents[self._game.current_player()]
+        self._seat = self._game.current_player()
+        self.agent_selection = self.possible_agents[self._seat]
 
     def observe(self, agent: str) -> dict[str, np.ndarray]:
         seat = self.possible_agents.index(agent)
@@ -146,9 +134,9 @@ class raw_env(AECEnv):
         if to_move:
             observation = self._observation
         else:
-            observation = observation_of_seat(self._game, seat) if over else self._last_seen[seat]
-        mask = (self._game.legal_action_mask().astype(np.int8) if to_move
-                else np.zeros(ACTIONS, np.int8))
+            observation = (observation_of_seat(self._game, seat) if over
+                           else self._last_seen[seat] or self._start_view(seat))
+        mask = legal_mask(self._game) if to_move else empty_mask()
         return {"observation": as_array(observation), "action_mask": mask}
 
     def step(self, action: int | None) -> None:
@@ -157,28 +145,38 @@ class raw_env(AECEnv):
             self._was_dead_step(action)
             return
         self._cumulative_rewards[agent] = 0.0
-        if action not in self._legal:
+        try:  # the extension refuses illegal codes, out-of-range and non-integer actions
+            code = operator.index(action)  # type: ignore[arg-type]
+            observation, _, done, _ = self._game.step(code)
+        except (TypeError, ValueError, OverflowError):
             self._end({a: (self.illegal_reward if a == agent else 0.0) for a in self.agents})
             self.infos[agent] = {"illegal_action": action}
+            return
+        self._actions.append(code)
+        self._last_seen[self._seat] = self._observation
+        self._observation = observation
+        if done:
+            self._end(self._team_rewards())
         else:
-            self._actions.append(int(action))
-            self._last_seen[self._game.current_player()] = self._observation
-            self._observation, _, done, self._legal = self._game.step(int(action))
-            if done:
-                self._end(self._team_rewards())
-            else:
-                self.agent_selection = self.possible_agents[self._game.current_player()]
-        self._accumulate_rewards()
+            self._seat = self._game.current_player()
+            self.agent_selection = self.possible_agents[self._seat]
+
+    def _start_view(self, seat: int) -> list[float]:
+        if self._scratch is None:
+            self._scratch = _mirtal.Env()
+        self._scratch.reset()  # an empty history, as at the start of a deal
+        self._scratch.set_state_bytes(self._start_image)
+        return observation_of_seat(self._scratch, seat)
 
     def _team_rewards(self) -> dict[str, float]:
-        outcome = self.reward_kind == "outcome"
-        ns, ew = self._game.deal_outcome() if outcome else self._game.rewards()
-        by_team = (ns - ew, ew - ns)
+        by_team = team_rewards(self._game, self.reward_kind)
         return {a: float(by_team[seat & 1]) for seat, a in enumerate(self.possible_agents)}
 
     def _end(self, rewards: dict[str, float]) -> None:
+        # Rewards come only here, so only here do they need adding up.
         self.rewards = rewards
         self.terminations = {a: True for a in self.agents}
+        self._accumulate_rewards()
 
     def render(self) -> str | None:
         if self.render_mode is None:
@@ -195,6 +193,7 @@ class raw_env(AECEnv):
     def __getstate__(self) -> dict:
         state = self.__dict__.copy()
         del state["_game"]
+        state["_scratch"] = None
         return state
 
     def __setstate__(self, state: dict) -> None:

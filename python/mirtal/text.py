@@ -3,7 +3,7 @@ from __future__ import annotations
 
 import _mirtal
 
-from . import cards
+from . import cards, deal
 from .cards import SEATS, TEAMS
 from .deal import DealRecord
 
@@ -49,19 +49,19 @@ def position(env: _mirtal.Env) -> str:
     far, the tricks and points so far."""
     lines = [diagram(env.get_hands(), env.get_dealer()), ""]
     phase = env.phase()
-    if phase == 0:
+    if phase == deal.BIDDING:
         lines.append(f"bidding: {auction_state(env)}")
     else:
         lines.append(f"contract: {cards.contract(env.get_contract())}")
     trick = env.get_current_trick()
-    if phase == 1 and any(c >= 0 for c in trick):
+    if phase == deal.PLAYING and any(c >= 0 for c in trick):
         leader = env.get_trick_lead()
         shown = [(seat, trick[seat]) for seat in ((leader + i) % 4 for i in range(4))
                  if trick[seat] >= 0]
         lines.append("trick so far: " + ", ".join(f"{SEATS[s]} {cards.card(c)}" for s, c in shown))
-    if phase == 1:
+    if phase == deal.PLAYING:
         lines.append(f"{SEATS[env.current_player()]} to play")
-    if phase != 0:
+    if phase != deal.BIDDING:
         tricks, points = env.get_tricks_won(), env.get_points()
         lines.append(f"tricks NS {tricks[0]}, EW {tricks[1]}; card points NS {points[0]}, "
                      f"EW {points[1]}")

@@ -13,7 +13,7 @@ import json
 
 import _mirtal
 
-from . import analysis, cards
+from . import analysis, cards, deal
 
 _TRICK_HISTORY, _TRICK = 52, 16  # offsets in the state image
 _NO_CARD = 255
@@ -36,7 +36,7 @@ def _start_hands(position: _mirtal.Env) -> list[list[int]]:
     completed = sum(position.get_tricks_won())
     for seat in range(4):
         played = [int(image[_TRICK_HISTORY + 4 * k + seat]) for k in range(completed)]
-        if position.phase() == 1 and image[_TRICK + seat] != _NO_CARD:
+        if position.phase() == deal.PLAYING and image[_TRICK + seat] != _NO_CARD:
             played.append(int(image[_TRICK + seat]))
         hands[seat] = sorted(hands[seat] + played)
     return hands
@@ -56,7 +56,7 @@ def deal_steps(cfn: str) -> dict:
     position = _mirtal.Env.from_cfn(cfn)
     data: dict = {"cfn": cfn, "dealer": position.get_dealer(), "steps": [], "trumps": None,
                   "contract": cards.contract(position.get_contract())}
-    if position.phase() == 0:
+    if position.phase() == deal.BIDDING:
         data["hands"] = position.get_hands()
         data["trumps"] = analysis.trump_table(position)
         return data

@@ -1,7 +1,10 @@
 """The Gymnasium environment: Gymnasium's checker, the learner's turns, rewards, illegal actions
 and exact pickling with agents that draw random numbers."""
 import copy
+import os
 import pickle
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -94,3 +97,12 @@ def test_a_copy_continues_exactly(clone):
 def test_bad_learner():
     with pytest.raises(ValueError, match="learner"):
         CoincheEnv(learner="NE")
+
+
+def test_needs_no_pettingzoo():
+    code = ("import sys; sys.modules['pettingzoo'] = None\n"
+            "from mirtal.gymnasium import CoincheEnv\n"
+            "CoincheEnv().reset(seed=0)")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert done.returncode == 0, done.stderr

@@ -10,6 +10,7 @@ import pytest
 pytest.importorskip("pettingzoo")
 from pettingzoo.test import api_test, seed_test  # noqa: E402
 
+from mirtal import episode  # noqa: E402
 from mirtal import pettingzoo as mpz  # noqa: E402
 
 
@@ -85,14 +86,16 @@ def test_every_seat_observes_from_its_own_place():
     assert (env.to_cfn(), env.get_observation()) == before
 
 
-def test_an_illegal_action_is_a_loss_for_the_mover_only():
+@pytest.mark.parametrize("illegal", ["unmasked", 43, -1, 2**70, None, 1.0, "1"])
+def test_an_illegal_action_is_a_loss_for_the_mover_only(illegal):
     game = mpz.env()
     game.reset(seed=3)
     mover = game.agent_selection
-    illegal = int(np.flatnonzero(game.observe(mover)["action_mask"] == 0)[0])
+    if illegal == "unmasked":
+        illegal = int(np.flatnonzero(game.observe(mover)["action_mask"] == 0)[0])
     game.step(illegal)
     assert all(game.terminations.values())
-    assert game.rewards == {a: (-float(mpz.MAX_DEAL_SCORE) if a == mover else 0.0)
+    assert game.rewards == {a: (-float(episode.MAX_DEAL_SCORE) if a == mover else 0.0)
                             for a in game.possible_agents}
 
 
