@@ -212,8 +212,20 @@ PyObject* float_list(const float* values, size_t count) {
   return list;
 }
 
-InterruptCheck signal_check() {
-  return InterruptCheck{[](void*) { return PyErr_CheckSignals() != 0; }, nullptr};
+ReleasedLock::ReleasedLock() : main_thread_(_PyOS_IsMainThread()), thread_(PyEval_SaveThread()) {}
+
+ReleasedLock::~ReleasedLock() { PyEval_RestoreThread(thread_); }
+
+InterruptCheck ReleasedLock::signal_check() {
+  return main_thread_ ? InterruptCheck{&ReleasedLock::poll_signals, this} : InterruptCheck{};
+}
+
+bool ReleasedLock::poll_signals(void* self) {
+  auto* released = static_cast<ReleasedLock*>(self);
+  PyEval_RestoreThread(released->thread_);
+  const bool raised = PyErr_CheckSignals() != 0;
+  released->thread_ = PyEval_SaveThread();
+  return raised;
 }
 
 }  // namespace mirtal::py

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "search/interrupt.h"
@@ -80,8 +81,36 @@ PyObject* float_object(float value);
 PyObject* float_list(const float* values, size_t count);
 inline PyObject* float_list(const std::array<float, 2>& pair) { return float_list(pair.data(), 2); }
 
-// Stops a long search once a signal handler has raised (Ctrl-C), the exception then set.
-InterruptCheck signal_check();
+// The interpreter lock given up for a long computation, taken back when this goes out of
+// scope (an exception unwinding included).
+class ReleasedLock {
+ public:
+  ReleasedLock();
+  ~ReleasedLock();
+  ReleasedLock(const ReleasedLock&) = delete;
+  ReleasedLock& operator=(const ReleasedLock&) = delete;
+  // Stops the computation once a signal handler has raised (Ctrl-C), the exception then set.
+  // Handlers run on the main thread only, so only there does it poll, taking the lock back for
+  // the moment of the poll; elsewhere it never stops.
+  InterruptCheck signal_check();
+
+ private:
+  static bool poll_signals(void* self);
+  bool main_thread_;
+  PyThreadState* thread_;
+};
+
+// Runs `compute` (given the signal check, or nothing) without the interpreter lock, so that
+// other threads run meanwhile. `compute` touches no Python object, and its caller holds the
+// Env exclusively: that hold is what refuses a second thread calling the same object.
+template <class Compute>
+auto without_interpreter_lock(Compute compute) {
+  ReleasedLock released;
+  if constexpr (std::is_invocable_v<Compute, const InterruptCheck&>)
+    return compute(released.signal_check());
+  else
+    return compute();
+}
 
 // Runs `body`, turning C++ allocation failures into MemoryError.
 template <class Body>

@@ -35,7 +35,7 @@ PyObject* new_env(const GameState& state) {
   if (!self) return nullptr;
   auto* env = reinterpret_cast<EnvObject*>(self);
   new (&env->core) EnvCore(state, rng);
-  env->holds = 0;
+  new (&env->holds) std::atomic<int>(0);
   return self;
 }
 
@@ -46,21 +46,27 @@ bool playable_deal(const GameState& state) {
   return false;
 }
 
-Hold::Hold(PyObject* self, Access access) : env_(reinterpret_cast<EnvObject*>(self)) {
-  const bool free = access == Access::kShared ? env_->holds >= 0 : env_->holds == 0;
-  if (!free) {
-    raise_runtime(access == Access::kShared
-                      ? "Env is already borrowed exclusively by a running call"
-                      : "Env is already borrowed by a running call");
-    env_ = nullptr;
-    return;
-  }
-  env_->holds = access == Access::kShared ? env_->holds + 1 : -1;
+Hold::Hold(PyObject* self, Access access)
+    : env_(reinterpret_cast<EnvObject*>(self)), access_(access) {
+  int holds = env_->holds.load();
+  do {
+    const bool free = access == Access::kShared ? holds >= 0 : holds == 0;
+    if (!free) {
+      raise_runtime(access == Access::kShared
+                        ? "Env is already borrowed exclusively by a running call"
+                        : "Env is already borrowed by a running call");
+      env_ = nullptr;
+      return;
+    }
+  } while (!env_->holds.compare_exchange_weak(holds, access == Access::kShared ? holds + 1 : -1));
 }
 
 Hold::~Hold() {
   if (!env_) return;
-  env_->holds = env_->holds < 0 ? 0 : env_->holds - 1;
+  if (access_ == Access::kExclusive)
+    env_->holds.store(0);
+  else
+    env_->holds.fetch_sub(1);
 }
 
 }  // namespace mirtal::py

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -53,8 +54,9 @@ struct EnvCore {
 struct EnvObject {
   PyObject_HEAD
   EnvCore core;
-  // > 0: calls holding the object shared; -1: one call holding it exclusively.
-  int holds;
+  // > 0: calls holding the object shared; -1: one call holding it exclusively. Atomic: long
+  // calls run without the interpreter lock, and another thread may then try to hold the object.
+  std::atomic<int> holds;
 };
 
 extern PyTypeObject env_type;
@@ -77,6 +79,7 @@ class Hold {
 
  private:
   EnvObject* env_;
+  Access access_;
 };
 
 // The play agents look ahead to the end of the deal: refuses (ValueError) positions whose

@@ -15,7 +15,10 @@ constexpr char kNotInitialised[] = "Call dede_init() first";
 std::optional<IsDdResult> dede_search(EnvCore& env, uint32_t time_ms) {
   if (env.state.phase == kPlaying && !playable_deal(env.state)) return std::nullopt;
   DedeRecord& record = (*env.dede_records)[env.state.current_player];
-  return is_dd_search(env.state, record, env.solver_tables(), time_ms, env.rng, signal_check());
+  DdTables& tables = env.solver_tables();
+  return without_interpreter_lock([&](const InterruptCheck& interrupt) {
+    return is_dd_search(env.state, record, tables, time_ms, env.rng, interrupt);
+  });
 }
 
 // A 4 x 32 table as four lists of floats, seat by seat.

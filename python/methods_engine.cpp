@@ -131,7 +131,9 @@ PyObject* env_rollout(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject*
   float sums[2] = {0.0f, 0.0f};
   // A call that fails, or that Ctrl-C stops, leaves the generator as it found it.
   const Rng start = env.rng;
-  const PlayoutsEnd end = sum_playouts(env.state, env.rng, n, sums, signal_check());
+  const PlayoutsEnd end = without_interpreter_lock([&](const InterruptCheck& interrupt) {
+    return sum_playouts(env.state, env.rng, n, sums, interrupt);
+  });
   if (end != PlayoutsEnd::kDone) env.rng = start;
   if (end == PlayoutsEnd::kNoLegalCard) return raise_internal("cannot sample empty range");
   if (end == PlayoutsEnd::kInterrupted) return nullptr;

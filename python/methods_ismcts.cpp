@@ -39,9 +39,11 @@ PyObject* search_stats(const IsmctsResult& result, double elapsed_ms) {
 template <class Search>
 PyObject* report_search(EnvCore& env, uint32_t time_ms, bool with_stats, Search search) {
   if (env.state.phase == kPlaying && !playable_deal(env.state)) return nullptr;
-  const IsmctsBudget budget{time_ms, SearchClock{}, signal_check()};
   const double start = monotonic_ms();
-  const std::optional<IsmctsResult> result = search(budget);
+  const std::optional<IsmctsResult> result =
+      without_interpreter_lock([&](const InterruptCheck& interrupt) {
+        return search(IsmctsBudget{time_ms, SearchClock{}, interrupt});
+      });
   const double elapsed_ms = monotonic_ms() - start;
   if (!result) return nullptr;
   return with_stats ? search_stats(*result, elapsed_ms) : PyLong_FromLong(result->best_action);

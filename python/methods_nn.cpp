@@ -129,7 +129,8 @@ PyObject* env_action_dmc_with_stats(PyObject* self, PyObject*) {
   if (env.state.phase != kPlaying) return raise_runtime("DMC only valid during play phase");
   if (!env.dmc_net) return raise_runtime("Call load_dmc_model() first");
   const double start = monotonic_ms();
-  const ScoredActions scored = dmc_choose(*env.dmc_net, env.state, env.history);
+  const ScoredActions scored =
+      without_interpreter_lock([&] { return dmc_choose(*env.dmc_net, env.state, env.history); });
   const double elapsed = monotonic_ms() - start;
   Ref q_values(scored_list(scored));
   if (!q_values) return nullptr;

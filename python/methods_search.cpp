@@ -18,7 +18,9 @@ PyObject* env_action_oracle_mcts(PyObject* self, FastArgs args, Py_ssize_t nargs
   if (!playable_deal(state)) return nullptr;
   return guarded([&]() -> PyObject* {
     MctsTree tree = mcts_tree_new();
-    const int card = oracle_mcts_action(tree, state, time_ms, signal_check());
+    const int card = without_interpreter_lock([&](const InterruptCheck& interrupt) {
+      return oracle_mcts_action(tree, state, time_ms, interrupt);
+    });
     return card == kSearchInterrupted ? nullptr : PyLong_FromLong(card);
   });
 }
@@ -38,23 +40,28 @@ PyObject* env_legal_actions_reduced(PyObject* self, PyObject*) {
 }
 
 PyObject* env_action_oracle_dd(PyObject* self, PyObject*) {
-  Hold hold(self, Access::kShared);
+  // Exclusive: the solve writes the object's tables, and runs while other threads run.
+  Hold hold(self, Access::kExclusive);
   if (!hold.ok()) return nullptr;
   const GameState& state = core_of(self).state;
   if (state.phase != kPlaying) return raise_runtime("Oracle DD only valid during play phase");
   if (!playable_deal(state)) return nullptr;
-  return guarded([&] { return PyLong_FromLong(dd_best_card(state, core_of(self).solver_tables())); });
+  return guarded([&] {
+    DdTables& tables = core_of(self).solver_tables();
+    return PyLong_FromLong(without_interpreter_lock([&] { return dd_best_card(state, tables); }));
+  });
 }
 
 PyObject* env_solve_all_suits(PyObject* self, PyObject*) {
-  Hold hold(self, Access::kShared);
+  Hold hold(self, Access::kExclusive);  // as action_oracle_dd
   if (!hold.ok()) return nullptr;
   // Every trump is solved from the first lead of the deal held now: it needs full hands.
   if (!playable_deal(dd_fresh_deal(core_of(self).state, 0))) return nullptr;
   return guarded([&]() -> PyObject* {
     const double start = monotonic_ms();
     EnvCore& env = core_of(self);
-    const auto suits = dd_solve_all_suits(env.state, env.solver_tables());
+    DdTables& tables = env.solver_tables();
+    const auto suits = without_interpreter_lock([&] { return dd_solve_all_suits(env.state, tables); });
     const double elapsed = monotonic_ms() - start;
     return Py_BuildValue("{s:[[ii][ii][ii][ii]],s:d}", "suits", suits[0][0], suits[0][1],
                          suits[1][0], suits[1][1], suits[2][0], suits[2][1], suits[3][0],
