@@ -49,7 +49,8 @@ def test_stub_docstrings_are_the_module_docstrings():
     for name, doc in methods.items():
         runtime = getattr(_mirtal.Env, name, None)
         if runtime is not None:
-            assert doc == inspect.cleandoc(runtime.__doc__), name
+            assert doc == inspect.cleandoc(runtime.__doc__), (
+                f"{name}: the docstring in python/_mirtal.pyi is not the module's; copy it")
 
 
 def test_mypy_checks_the_package_and_user_code_with_the_stub(tmp_path):

@@ -112,3 +112,11 @@ def test_the_page_in_headless_chromium(tmp_path):
         legal = re.findall(r'class="card legal[^"]*" data-card="(\w\w)"', dom)
         assert sorted(legal) == sorted(cards.card(int(c)) for c in step["values"])
         assert f"CFN: {FINISHED}" in dom
+    # A deal still in its auction: the hands and what each trump is worth.
+    opening = "E:TJ98.Q.A8.A/Q7.7.97.T98/AK.AJ9.T.KQ/.TK8.KQJ.J7 - bid:0/p0/S"
+    path.write_text(viewer.page(opening), encoding="utf-8")
+    dom = chromium("--dump-dom", url)
+    suits = Env.from_cfn(opening).solve_all_suits()["suits"]
+    rows = re.findall(r"<tr><td>\S+ ([shdc])</td><td>(\d+)</td><td>(\d+)</td></tr>", dom)
+    assert [(int(ns), int(ew)) for _, ns, ew in rows] == [tuple(pair) for pair in suits]
+    assert "no play to show" in dom and 'data-card="Ts"' in dom
