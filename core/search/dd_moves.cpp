@@ -104,8 +104,9 @@ int plain_lead_bonus(const GameState& s, int seat, int suit, int points, bool ma
 
 }  // namespace
 
-DdMovePicker::DdMovePicker(const GameState& s, CardSet moves, int table_card, uint16_t killers)
-    : state_(s), moves_(moves) {
+DdMovePicker::DdMovePicker(const GameState& s, CardSet moves, int table_card, uint16_t killers,
+                           DdOrder order)
+    : state_(s), moves_(moves), order_(order) {
   for (int card : {table_card, killers & 0xFF, killers >> 8})
     if (card < kNumCards && contains(moves_ & ~placed_, card)) {
       first_[placed_count_++] = static_cast<uint8_t>(card);
@@ -153,7 +154,12 @@ void DdMovePicker::score_rest() {
     const int suit = suit_of(card);
     const int points = card_points(card, trump);
     int score;
-    if (leading) {
+    if (order_ == DdOrder::kRoot) {
+      if (leading)
+        score = suit == trump ? kTrumpStrength[rank_of(card)] + 100 : points;
+      else
+        score = suit == trump || suit == led ? points + 50 : -points;
+    } else if (leading) {
       const bool master = strength_byte(others, suit, trump) < strength_bit(card, trump);
       score = suit == trump ? kTrumpStrength[rank_of(card)] + 100 : points;
       if (suit == trump)

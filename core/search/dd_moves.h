@@ -18,12 +18,21 @@ CardSet reduce_equivalent_cards(const GameState& state, CardSet legal);
 // legal set, which is kept or removed in its turn.
 int next_stronger_card(CardSet cards, int card, int trump);
 
+// How the cards after the table card and the killers are ranked. Inside the search, by how
+// they are likely to fare in the trick (fewest nodes). The root's order is what callers see
+// (which of two equal cards is the answer, the order of the listed values), so it keeps a
+// plain static rank: following, a trump or a card of the led suit by its points plus 50 and a
+// discard by minus its points; leading, a trump by its strength plus 100, a plain card by its
+// points. Equal scores keep ascending card order in both.
+enum class DdOrder : uint8_t { kSearch, kRoot };
+
 // Hands out a position's moves best first, in the search and at its root alike: the table
 // card (kNoCard for none), the newest and the older killer (kNoKillers for none), then the
-// rest by how they are likely to fare in the trick, scored only once the first ones are spent.
+// rest as `order` ranks them, scored only once the first ones are spent.
 class DdMovePicker {
  public:
-  DdMovePicker(const GameState& state, CardSet moves, int table_card, uint16_t killers);
+  DdMovePicker(const GameState& state, CardSet moves, int table_card, uint16_t killers,
+               DdOrder order = DdOrder::kSearch);
   // The next card, kNoCard when all are out.
   int next();
 
@@ -32,6 +41,7 @@ class DdMovePicker {
 
   const GameState& state_;
   CardSet moves_;
+  DdOrder order_;
   CardSet placed_ = 0;
   uint8_t first_[3];
   int placed_count_ = 0, next_placed_ = 0;

@@ -272,7 +272,7 @@ DdRootResult dd_solve_root(const GameState& state, DdTables& tables) {
   }
 
   DdRootResult result{};
-  DdMovePicker picker(state, legal, kNoCard, kNoKillers);
+  DdMovePicker picker(state, legal, kNoCard, kNoKillers, DdOrder::kRoot);
   for (int card, best_value = 0; (card = picker.next()) != kNoCard; ++result.count) {
     const int v = values[card];
     if (result.count == 0 || (maximising ? v > best_value : v < best_value)) {
@@ -286,7 +286,7 @@ DdRootResult dd_solve_root(const GameState& state, DdTables& tables) {
 
 int dd_best_card(const GameState& state, DdTables& tables) {
   tables.clear();
-  DdMovePicker picker(state, legal_plays(state), kNoCard, kNoKillers);
+  DdMovePicker picker(state, legal_plays(state), kNoCard, kNoKillers, DdOrder::kRoot);
   const bool maximising = ns_to_move(state);
   int best_card = picker.next();
   int best = value_after(state, best_card, kDdMinValue, kDdMaxValue, tables);

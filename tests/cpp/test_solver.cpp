@@ -83,11 +83,11 @@ TEST(DdSolver, MatchesBruteForceOnEndgames) {
 
     const DdRootResult root = dd_solve_root(s, tables);
     ASSERT_EQ(root.count, card_count(legal_plays(s))) << line;
-    // The root tries its cards in the order the search would.
+    // The root lists its cards in its static order.
     std::string root_order;
     for (int i = 0; i < root.count; ++i)
       root_order += std::string(i ? " " : "") + notation(card_bit(root.entries[i].card));
-    EXPECT_EQ(root_order, picked_order(DdMovePicker(s, legal_plays(s), kNoCard, kNoKillers)));
+    EXPECT_EQ(root_order, picked_order(DdMovePicker(s, legal_plays(s), kNoCard, kNoKillers, DdOrder::kRoot)));
     const bool ns = team_of(s.current_player) == 0;
     int best = -1;
     for (int i = 0; i < root.count; ++i) {
