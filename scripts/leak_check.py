@@ -7,11 +7,14 @@
 For each case it prints the calls made, the growth of the process's resident memory and of
 the memory Python's allocators trace, and the change of the reference counts of the objects
 the calls were given; it fails (exit 1) on growth beyond small allowances (caches warm up in
-the first calls, which are not counted). Full solves run fewer calls (given per case).
+the first calls, which are not counted). Full solves and searches with a time budget run
+fewer calls (500, or as given per case).
 """
 import argparse
 import gc
+import inspect
 import sys
+import time
 import tracemalloc
 
 from _mirtal import Env, _InternalError
@@ -127,6 +130,38 @@ def cases():
     yield "from_cfn", Env.from_cfn, (line,), None
     yield "from_cfn (bad line)", Env.from_cfn, (line + " x",), None
     yield "from_cfn (not a str)", Env.from_cfn, (b"N",), None
+    yield from other_methods(play)
+
+
+# Methods the cases above call by name; every other method gets the generic cases below.
+COVERED = {"current_player", "phase", "is_terminal", "legal_actions", "legal_actions_reduced",
+           "legal_action_mask", "rewards", "deal_outcome", "get_observation", "get_hands",
+           "get_contract", "get_current_trick", "get_played_cards", "get_points", "get_tricks_won",
+           "get_belote", "get_dealer", "get_trick_lead", "get_bid_history", "get_state_bytes",
+           "to_cfn", "bid_improved", "bid_improved_v1", "bid_improved_v2", "bid_vilo",
+           "bid_razez_aruv", "bid_roveruzu", "bid_maxi", "action_heuristic_play", "action_maxi_play",
+           "action_random", "reset", "step", "set_state_bytes", "evaluate_hand", "rollout",
+           "action_oracle_mcts", "action_oracle_dd", "solve_all_suits", "card_name", "action_name",
+           "deal_with_hands", "set_contract", "set_phase_playing", "from_cfn"}
+# A plausible value per parameter name: budgets of nothing, an illegal action, a missing file.
+GENERIC_ARGUMENTS = {"time_ms": 0, "n": 0, "action": 99, "observer": 0, "player": 0,
+                     "path": "/nonexistent/weights.bin", "hidden": None}
+
+
+def other_methods(env):
+    """Every other method of Env: with plausible arguments (set-up calls first, so that the
+    searches after them run), and with one argument too many."""
+    names = [n for n in dir(Env) if not n.startswith("_") and n not in COVERED]
+    names.sort(key=lambda n: (len(parameters(n)) > 0, n))
+    for name in names:
+        function = getattr(env, name)
+        args = tuple(GENERIC_ARGUMENTS.get(p, 0) for p in parameters(name))
+        yield name, function, args, None
+        yield name + " (surplus argument)", function, args + (1,) * (len(parameters(name)) + 1), None
+
+
+def parameters(name):
+    return [p for p in inspect.signature(getattr(Env, name)).parameters if p != "self"]
 
 
 def measure(function, args, calls, kwargs):
@@ -134,7 +169,7 @@ def measure(function, args, calls, kwargs):
         for _ in range(count):
             try:
                 function(*args, **kwargs)
-            except (TypeError, OverflowError, ValueError, RuntimeError, _InternalError):
+            except (TypeError, OverflowError, ValueError, RuntimeError, OSError, _InternalError):
                 pass
 
     run(min(1000, calls))  # caches and free lists warm up
@@ -148,6 +183,18 @@ def measure(function, args, calls, kwargs):
             max((abs(b - a) for a, b in zip(counts, after)), default=0))
 
 
+def affordable_calls(function, args):
+    """10^5 calls, or 500 for a call that takes over 20 us (a search with a time budget,
+    which spends at least a millisecond, or a solve)."""
+    start = time.perf_counter()
+    for _ in range(50):
+        try:
+            function(*args)
+        except (TypeError, OverflowError, ValueError, RuntimeError, OSError, _InternalError):
+            pass
+    return 100_000 if (time.perf_counter() - start) / 50 < 20e-6 else 500
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--calls", type=int, default=100_000)
@@ -156,7 +203,7 @@ def main():
     failures = 0
     print(f"{'case':52} {'calls':>8} {'RSS KB':>7} {'traced B':>9} {'refs':>5}")
     for label, function, args, fixed in cases():
-        count = min(calls, fixed) if fixed else calls
+        count = min(calls, fixed) if fixed else min(calls, affordable_calls(function, args))
         kwargs = {"action": 37, "phase": 0} if label == "action_name (keywords)" else {}
         rss, traced, refs = measure(function, args, count, kwargs)
         bad = rss > RSS_ALLOWANCE_KB or traced > TRACED_ALLOWANCE or refs > REFS_ALLOWANCE
