@@ -84,9 +84,13 @@ void install_belief_net(EnvCore& env, std::optional<BeliefNet>&& net) {
   if (env.dede_records)
     for (std::optional<BeliefNet>& copy : copies) copy = net;
   env.belief_net = std::move(net);
+  // The network takes over at the next deal's start: until then each record draws from its
+  // card beliefs, as one that never had a network.
   if (env.dede_records)
-    for (int seat = 0; seat < kNumSeats; ++seat)
+    for (int seat = 0; seat < kNumSeats; ++seat) {
       (*env.dede_records)[seat].network = std::move(copies[seat]);
+      (*env.dede_records)[seat].history.reset();
+    }
 }
 
 PyObject* env_dede_init(PyObject* self, PyObject*) {

@@ -23,7 +23,7 @@ struct DedeRecord {
   std::optional<CardBeliefs> beliefs;
   std::optional<BeliefNet> network;
   // Started with the deal when the record holds its network then: a network that arrives in
-  // the middle of a deal has missed its start and waits for the next one.
+  // the middle of a deal waits for the next one.
   std::optional<DealHistory> history;
 
   // The network when it can be used: it has seen the deal from its start.

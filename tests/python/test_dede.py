@@ -235,7 +235,9 @@ def test_a_network_loaded_during_a_deal_is_used_from_the_next_deal(tmp_path):
     with pytest.raises(OSError, match="^Failed to load belief net: "):
         env.load_belief_net(str(broken))
     assert all_beliefs(env) == reported
-    # Records that follow the deal with a network take another one at once.
+    # Another network also waits for the next deal, even where one was in use.
     env.load_belief_net(write_random(tmp_path / "other.bin", belief_floats(330), seed=1))
+    assert all(weights["nn"] is None for weights in all_beliefs(env))
+    env.dede_init()
     replaced = all_beliefs(env)
     assert all(weights["nn"] is not None for weights in replaced) and replaced != reported
