@@ -1,4 +1,4 @@
-"""Long calls and long loops: how soon Ctrl-C stops rollout and the tree searches, and
+"""Long calls and long loops: how soon Ctrl-C stops rollout and the searches, and
 what one step costs after a long restore-and-step loop, against a fresh object.
 
     python3 bench/bench_long_calls.py
@@ -62,7 +62,9 @@ def main():
                        ("action_oracle_mcts(6000000)", lambda env: env.action_oracle_mcts(6_000_000)),
                        ("action_naive_ismcts(4294967295)", lambda env: env.action_naive_ismcts(2**32 - 1)),
                        ("action_smart_ismcts(4294967295)",
-                        lambda env: (env.smart_ismcts_init(), env.action_smart_ismcts(2**32 - 1)))]:
+                        lambda env: (env.smart_ismcts_init(), env.action_smart_ismcts(2**32 - 1))),
+                       ("action_dede(4294967295)",
+                        lambda env: (env.dede_init(), env.action_dede(2**32 - 1)))]:
         latencies = interrupt_latencies(call)
         print(f"{name}: Ctrl-C to KeyboardInterrupt, ms: median {statistics.median(latencies) * 1e3:.3f}, "
               f"max {max(latencies) * 1e3:.3f} ({len(latencies)} interrupts)")
