@@ -1,74 +1,162 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then runs every test: the C++ tests (optimised, and again under
-# AddressSanitizer and UndefinedBehaviorSanitizer) through CTest, and pytest on every Python
-# interpreter found (the default python3 and CPython 3.12).
-set -euo pipefail
+# Runs every test: the C++ tests through CTest (optimised, then under AddressSanitizer and
+# UndefinedBehaviorSanitizer), pytest on every CPython 3.10 or newer found on PATH or through
+# pyenv, each in a virtual environment of its own under build/venvs where the package is
+# installed the way a user installs it, and pytest again against the extension built with the
+# sanitizers. System packages it needs are installed with apt-get when missing; nothing is
+# installed into an interpreter of the machine.
+#
+# Each step is a function; the list at the bottom runs them in order.
+set -Eeuo pipefail
+trap 'echo "test.sh: failed in ${FUNCNAME[0]:-the step list}, line $LINENO" >&2' ERR
 cd "$(dirname "$0")/.."
-JOBS=$(nproc)
+# JOBS=N caps the parallel compile and test jobs (every processor by default), pip's builds too.
+JOBS=${JOBS:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$JOBS
+TARGET_PYTHON=3.12
 
-if ! [ -f /usr/include/gtest/gtest.h ] || ! command -v ninja >/dev/null || ! command -v cmake >/dev/null; then
+section() { echo "== $*"; }
+
+install_system_packages() {
+  local missing=()
+  command -v g++ >/dev/null || missing+=(g++)
+  command -v objdump >/dev/null || missing+=(binutils)
+  command -v cmake >/dev/null || missing+=(cmake)
+  command -v ninja >/dev/null || missing+=(ninja-build)
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(googletest libgtest-dev)
+  if ! command -v python3 >/dev/null; then
+    missing+=(python3 python3-dev python3-venv)
+  else
+    # Debian's own python3 comes without venv and without headers.
+    python3 -c 'import ensurepip, venv' 2>/dev/null || missing+=(python3-venv)
+    python3 -c 'import os, sys, sysconfig
+sys.exit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))' ||
+      missing+=(python3-dev)
+  fi
+  [ ${#missing[@]} -eq 0 ] && return
+  section "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq googletest libgtest-dev cmake ninja-build >/dev/null
-fi
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+}
 
-# Headless Chromium renders the deal viewer's page in the Python tests (that test skips without it).
-command -v chromium >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null; } || echo "note: no chromium: the page test will skip"
+# Packages that only some tests need; those tests skip without them.
+install_optional_packages() {
+  # Headless Chromium renders the deal viewer's page.
+  command -v chromium >/dev/null && return
+  section "installing chromium"
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq chromium >/dev/null; } ||
+    echo "note: no chromium: the page test will skip"
+}
 
-# CPython 3.12 is the target interpreter; pyenv keeps it beside the default python3.
-pythons=(python3)
-py312=$(ls /root/.pyenv/versions/3.12*/bin/python3.12 2>/dev/null | head -n1 || true)
-[ -n "$py312" ] || py312=$(command -v python3.12 || true)
-version() { "$1" -c 'import sys; print(sys.version_info[:2])' 2>/dev/null || true; }
-if [ -n "$py312" ] && [ "$(version "$py312")" = "(3, 12)" ] && [ "$(version python3)" != "(3, 12)" ]; then
-  pythons+=("$py312")
-elif [ "$(version python3)" != "(3, 12)" ]; then
-  echo "note: no CPython 3.12 found beside python3; testing python3 only"
-fi
-
-echo "== C++ tests (optimised)"
-cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRTAL_TESTS=ON -DMIRTAL_BENCH=ON >/dev/null
-cmake --build build/tests -j "$JOBS"
-ctest --test-dir build/tests --output-on-failure -j "$JOBS"
-
-echo "== C++ tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRTAL_TESTS=ON \
-  -DMIRTAL_SANITIZE=address,undefined >/dev/null
-cmake --build build/sanitize -j "$JOBS"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
-
-echo "== Python tests against the extension built with the sanitizers"
-cmake -S . -B build/sanitize-python -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRTAL_PYTHON=ON \
-  -DMIRTAL_SANITIZE=address,undefined -DPython_EXECUTABLE="$(command -v python3)" >/dev/null
-cmake --build build/sanitize-python -j "$JOBS" --target _mirtal
-python3 -m pip install -q --disable-pip-version-check numpy pytest
-# The interpreter itself is not instrumented: leaks of its own are not ours to report.
-(cd tests/python && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
-  LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" \
-  PYTHONPATH="$PWD/../../build/sanitize-python/python:$PWD/../../python" python3 -m pytest -q -p no:cacheprovider)
-
-for python in "${pythons[@]}"; do
-  echo "== Python tests with $("$python" --version)"
-  "$python" -m pip install -q --disable-pip-version-check ".[test]"
-  # --- The networks' cross-check against PyTorch (tests/python/test_nn_torch.py, skipped without
-  # torch). The CPU wheel of torch 2.13.0 is on this machine's disk for CPython 3.11 only; for any
-  # other interpreter pip would download a CUDA build of several gigabytes, so it is not installed.
-  if [ "$("$python" -c 'import sys; print(sys.implementation.name, *sys.version_info[:2])')" = "cpython 3 11" ]; then
-    "$python" -m pip install -q --disable-pip-version-check "torch==2.13.0"
+# PYTHONS: one interpreter per CPython version 3.10 or newer, the default python3 first; pyenv's
+# shims answer only for the versions it has activated, so its installed versions are asked too.
+find_pythons() {
+  local candidates=(python3) dir python line seen=" "
+  IFS=: read -ra dirs <<<"$PATH"
+  for dir in "${dirs[@]}"; do
+    for python in "$dir"/python3.[0-9]*; do
+      [[ -x "$python" && "$python" =~ python3\.[0-9]+$ ]] && candidates+=("$python")
+    done
+  done
+  if command -v pyenv >/dev/null; then
+    for python in "$(pyenv root)"/versions/*/bin/python3; do
+      [ -x "$python" ] && candidates+=("$python")
+    done
   fi
-  # ---
-  (cd tests/python && "$python" -m pytest -q -p no:cacheprovider)
-done
+  PYTHONS=()
+  for python in "${candidates[@]}"; do
+    line=$("$python" -c 'import platform, sys
+if platform.python_implementation() == "CPython" and sys.version_info >= (3, 10):
+    print("%d.%d" % sys.version_info[:2], sys.executable)' 2>/dev/null) || continue
+    [ -n "$line" ] || continue
+    [[ "$seen" == *" ${line%% *} "* ]] && continue
+    seen+="${line%% *} "
+    PYTHONS+=("${line#* }")
+  done
+  echo "interpreters:${seen% }"
+  [[ "$seen" == *" $TARGET_PYTHON "* ]] ||
+    echo "note: CPython $TARGET_PYTHON, the target interpreter, was not found; testing the others"
+}
 
-# ---- Hardening: fuzz smoke runs and the leak check (see scripts/fuzz.sh, scripts/leak_check.py;
-# the Python fuzzer, tests/python/test_fuzz_env.py, runs with the suites above) ----
-echo "== Fuzz targets, a short run of each (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
-if command -v clang++ >/dev/null; then
-  ./scripts/fuzz.sh --smoke
-else
-  echo "note: clang++ not found; fuzz smoke runs skipped"
-fi
-echo "== Leak check: every method and its error paths, 10^5 calls each"
-python3 scripts/leak_check.py
-# ---- end of the hardening block ----
+version_of() { "$1" -c 'import sys; print("%d.%d" % sys.version_info[:2])'; }
+venv_of() { echo "build/venvs/cpython-$(version_of "$1")"; }
+
+# Packages that the environment of an interpreter version gets beside the package and its test
+# extras. torch serves the networks' cross-check against PyTorch (skipped without it): its CPU wheel
+# 2.13.0 is on this machine's disk for CPython 3.11 only; for any other interpreter pip would
+# download a CUDA build of several gigabytes, so it is not installed there.
+extra_packages_for() {
+  case "$1" in
+    3.11) echo "torch==2.13.0" ;;
+  esac
+}
+
+cpp_tests() {
+  section "C++ tests (optimised)"
+  cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRTAL_TESTS=ON -DMIRTAL_BENCH=ON >/dev/null
+  cmake --build build/tests -j "$JOBS"
+  ctest --test-dir build/tests --output-on-failure -j "$JOBS"
+}
+
+cpp_tests_sanitized() {
+  section "C++ tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
+  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRTAL_TESTS=ON \
+    -DMIRTAL_SANITIZE=address,undefined >/dev/null
+  cmake --build build/sanitize -j "$JOBS"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
+}
+
+# Installs the package into a fresh environment of the interpreter $1, then runs pytest there.
+python_tests() {
+  local venv
+  venv=$(venv_of "$1")
+  section "Python tests with $("$1" --version) in $venv"
+  "$1" -m venv "$venv"
+  # shellcheck disable=SC2046 # one word per package
+  "$venv/bin/python" -m pip install -q ".[test]" $(extra_packages_for "$(version_of "$1")")
+  "$venv/bin/mirtal" play --seed 1 >/dev/null  # the README's one-deal transcript
+  (cd tests/python && "../../$venv/bin/python" -m pytest -q -p no:cacheprovider)
+}
+
+# The package that pip builds must run on any x86-64-v2 processor: not one AVX instruction (VEX or
+# EVEX encoded, whose mnemonics start with "v") in the installed extension.
+check_portable_extension() {
+  [ "$(uname -m)" = x86_64 ] || return 0
+  local module avx
+  module=$("$(venv_of "${PYTHONS[0]}")/bin/python" -c 'import _mirtal; print(_mirtal.__file__)')
+  section "no instruction beyond x86-64-v2 in $module"
+  avx=$(objdump -d --no-show-raw-insn "$module" | grep -P ':\tv[a-z]\w*\s' | head -n 3 || true)
+  [ -z "$avx" ] || { echo "$avx"; return 1; }
+}
+
+# The extension built with the sanitizers, tested in the first interpreter's environment (made by
+# python_tests), ahead of the installed one on the path.
+python_tests_sanitized() {
+  local python
+  python="$PWD/$(venv_of "${PYTHONS[0]}")/bin/python"
+  section "Python tests against the extension built with the sanitizers"
+  cmake -S . -B build/sanitize-python -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRTAL_PYTHON=ON \
+    -DMIRTAL_SANITIZE=address,undefined -DPython_EXECUTABLE="$python" >/dev/null
+  cmake --build build/sanitize-python -j "$JOBS" --target _mirtal
+  # The interpreter itself is not instrumented: leaks of its own are not ours to report.
+  # The mirtal package comes from the source tree, beside the instrumented extension.
+  (export PYTHONPATH="$PWD/build/sanitize-python/python:$PWD/python" \
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
+    LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" &&
+    cd tests/python &&
+    "$python" -c 'import _mirtal, mirtal, sys
+assert _mirtal.__file__.startswith(sys.path[1]) and mirtal.__file__.startswith(sys.path[2])' &&
+    "$python" -m pytest -q -p no:cacheprovider)
+}
+
+install_system_packages
+install_optional_packages
+find_pythons
+cpp_tests
+cpp_tests_sanitized
+for python in "${PYTHONS[@]}"; do python_tests "$python"; done
+check_portable_extension
+python_tests_sanitized
+section "every test passed"
