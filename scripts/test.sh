@@ -114,7 +114,6 @@ python_tests() {
   venv=$(venv_of "$1")
   section "Python tests with $("$1" --version) in $venv"
   "$1" -m venv "$venv"
-  # shellcheck disable=SC2046 # one word per package
   "$venv/bin/python" -m pip install -q ".[test]" $(extra_packages_for "$(version_of "$1")")
   "$venv/bin/mirtal" play --seed 1 >/dev/null  # the README's one-deal transcript
   (cd tests/python && "../../$venv/bin/python" -m pytest -q -p no:cacheprovider)

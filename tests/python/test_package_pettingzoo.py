@@ -24,6 +24,10 @@ def first_legal(observation):
 def test_pettingzoo_api_and_seed_tests():
     with warnings.catch_warnings():
         warnings.simplefilter("error")  # the checkers report problems as warnings
+        # Advice, not problems: PettingZoo 1.27 (the last for Python 3.10) wants observations to
+        # be arrays in boxes, but for the dicts with an action mask of its own card games.
+        warnings.filterwarnings(
+            "ignore", "Observation (space for each agent probably should be|is not a NumPy array)")
         api_test(mpz.env(render_mode="ansi"), num_cycles=300)
     seed_test(mpz.env, num_cycles=300)
 
