@@ -145,8 +145,9 @@ python_tests_sanitized() {
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
     LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" &&
     cd tests/python &&
-    "$python" -c 'import _mirtal, mirtal, sys
-assert _mirtal.__file__.startswith(sys.path[1]) and mirtal.__file__.startswith(sys.path[2])' &&
+    "$python" -c 'import _mirtal, mirtal, os
+ours = os.environ["PYTHONPATH"].split(":")
+assert _mirtal.__file__.startswith(ours[0]) and mirtal.__file__.startswith(ours[1])' &&
     "$python" -m pytest -q -p no:cacheprovider)
 }
 
