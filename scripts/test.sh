@@ -151,6 +151,23 @@ assert _mirtal.__file__.startswith(ours[0]) and mirtal.__file__.startswith(ours[
     "$python" -m pytest -q -p no:cacheprovider)
 }
 
+# Short runs of the libFuzzer targets (scripts/fuzz.sh); the Python fuzzer,
+# tests/python/test_fuzz_env.py, runs with the suites above.
+fuzz_smoke() {
+  section "Fuzz targets, a short run of each (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+  if command -v clang++ >/dev/null; then
+    ./scripts/fuzz.sh --smoke
+  else
+    echo "note: clang++ not found; fuzz smoke runs skipped"
+  fi
+}
+
+# Every method and its error paths called many times, in the first interpreter's environment.
+leak_check() {
+  section "Leak check: every method and its error paths, 10^5 calls each"
+  "$(venv_of "${PYTHONS[0]}")/bin/python" scripts/leak_check.py
+}
+
 install_system_packages
 install_optional_packages
 find_pythons
@@ -159,4 +176,6 @@ cpp_tests_sanitized
 for python in "${PYTHONS[@]}"; do python_tests "$python"; done
 check_portable_extension
 python_tests_sanitized
+fuzz_smoke
+leak_check
 section "every test passed"
