@@ -47,6 +47,8 @@ AGENTS = [
     Agent("action_oracle_mcts", (1,), PLAY, wrong_phase("Oracle MCTS only valid during play phase"),
           deals=6),
     Agent("action_dede", (1,), BID_AND_PLAY, deterministic=False, deals=6, setup="dede_init", step="dede_step"),
+    Agent("action_dede_with_stats", (1,), BID_AND_PLAY, deterministic=False, deals=6, stats=True,
+          setup="dede_init", step="dede_step"),
     Agent("action_naive_ismcts", (1,), BID_AND_PLAY, deterministic=False, deals=6),
     Agent("action_naive_ismcts_with_stats", (1,), BID_AND_PLAY, deterministic=False, deals=6, stats=True),
     Agent("action_smart_ismcts", (1,), BID_AND_PLAY, deterministic=False, deals=6,
