@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "belief/card_beliefs.h"
 #include "bid/eval/eval_helpers.h"
 #include "bid/eval/improved.h"
 #include "bid/eval/razez_aruv.h"
@@ -19,6 +20,7 @@
 #include "play/heuristic_play.h"
 #include "play/maxi_play.h"
 #include "search/dd_moves.h"
+#include "search/determinize.h"
 #include "search/mcts.h"
 #include "search/rollout.h"
 #include "search/solver.h"
@@ -125,6 +127,17 @@ void exercise_agents(const GameState& s, const DealHistory& history, FuzzInput& 
   const MctsParams params{iterations, kOracleExploration, cap & 0x80 ? kMctsMaxEdges : cap};
   const MctsResult result = mcts_search(tree, s, params);
   require(contains(legal, result.best_action) && result.root_visits == iterations, "tree search", s);
+  // Worlds for the seat to move, drawn uniformly and from its beliefs: every world is a deal
+  // the searches can play out, the seat's own hand kept.
+  const int me = s.current_player;
+  const CardBeliefs beliefs = normalised_card_beliefs(init_card_beliefs(s, me));
+  const std::optional<GameState> worlds[] = {determinize_uniform(s, me, rng),
+                                             determinize_weighted(s, me, beliefs.weights, rng)};
+  for (const auto& world : worlds) {
+    if (!world) continue;
+    require_accepted(*world, "drawing a world");
+    require(deal_fault(*world).empty() && world->hands[me] == s.hands[me], "a world plays out", s);
+  }
   if (cards_in_hands(s) <= kSolverCards) {
     static DdTables tables;
     require(contains(legal, dd_best_card(s, tables)), "solver card is legal", s);

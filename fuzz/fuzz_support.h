@@ -36,10 +36,10 @@ void require(bool holds, const char* property, const GameState& state);
 // Every record that the engine reaches from an accepted one is accepted too.
 void require_accepted(const GameState& state, const char* after);
 
-// Runs every bidder, player, search, play-out, observation and notation on the record,
-// each behind the guard its Python method has (phase, a legal card, a deal that plays out),
-// and checks what each answers. The searches run small: a few simulations, and the solver
-// only once few cards remain.
+// Runs every bidder, player, search, play-out, world draw, observation and notation on the
+// record, each behind the guard its Python method has (phase, a legal card, a deal that plays
+// out), and checks what each answers. The searches run small: a few simulations, and the
+// solver only once few cards remain.
 void exercise_agents(const GameState& state, const DealHistory& history, FuzzInput& input);
 
 // The cheap part of exercise_agents: bidders, card players, observation and notation.
