@@ -4,7 +4,6 @@ namespace mirtal {
 
 namespace {
 
-constexpr CardSet kAllCards = 0xFFFFFFFF;
 constexpr int kWeightedAttempts = 50;
 
 CardSet known_cards(const GameState& state, int observer) {

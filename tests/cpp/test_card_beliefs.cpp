@@ -91,6 +91,12 @@ std::vector<WorkedUpdate> worked_updates() {
         {S, "Jh", 1.4f}, {W, "Jh", 1.4f}}},
       {"ruff with the nine", n_after_ruff, E, card_of("9h"),
        {{N, "Qs Js 9s", 0.0f}, {N, "7h 8h Jh Kh Th", 1.4f}}},
+      // N, holding the ace of trumps, overtrumps W's queen: nothing to infer about its trumps.
+      {"overtrump ruff", "N:.A87.AKQ.AK/TK8.9.T.TQ/QJ9.TK.J.J/.J.987.987 As7sQh 80hNS", E,
+       card_of("Ah"), {{N, "Qs Js 9s", 0.0f}}},
+      // S is winning with the queen of spades and no trump is out: W must ruff, any trump will do.
+      {"ruff with the king", "N:.987.AKQ.AK/ATK.A.T.TQ/J97.TQ.J.J/.KJ.987.987 8sQs 80hNS", N,
+       card_of("Kh"), {{W, "As Ts Ks Js 9s 7s", 0.0f}}},
       {"discard under a trump", n_after_ruff, W, card_of("Qd"),
        {{N, "Ks Ts 8s Qs Js 9s", 0.0f}, {N, "9h Kh Th Ah", 0.0f}, {N, "Ad", 0.75f},
         {N, "Td", 0.8f}, {E, "Ad", 1.2f}, {S, "Ad", 1.2f}, {E, "Td", 1.15f}, {S, "Td", 1.15f}}},
@@ -99,6 +105,10 @@ std::vector<WorkedUpdate> worked_updates() {
        S, card_of("7c"),
        {{W, "As Ts Ks", 0.0f}, {W, "7h 8h 9h Jh Qh Ah", 0.0f}, {W, "Ac", 0.75f}, {W, "Tc", 0.8f},
         {N, "Ac", 1.2f}, {E, "Ac", 1.2f}, {N, "Tc", 1.15f}, {E, "Tc", 1.15f}}},
+      // S ruffed E's spade lead: N, its partner winning, may discard and keep its trumps.
+      {"discard, partner winning with a trump",
+       "N:.987.AKQ.AK/ATK.A.T.TQ/.J.987.987/QJ9.TK.J.J 8sQh7s 80hNS", E, card_of("Qd"),
+       {{N, "Qs Js 9s", 0.0f}, {N, "Ad", 0.75f}, {S, "Ad", 1.2f}, {W, "Ad", 1.2f}}},
       {"discard, partner winning", w_after_ace, S, card_of("7c"),
        {{W, "Ks Ts 8s", 0.0f}, {W, "Ac", 0.75f}, {W, "Tc", 0.8f}, {N, "Ac", 1.2f},
         {E, "Ac", 1.2f}, {N, "Tc", 1.15f}, {E, "Tc", 1.15f}}},

@@ -139,6 +139,38 @@ TEST(Determinize, NoWorldWhenTheConstraintsCannotBeMet) {
   }
 }
 
+// A seeded run is reproducible only if the weighted sampler draws one float per card it
+// places, nothing at the card where an attempt fails, and gives up after 50 attempts.
+TEST(Determinize, WeightedDrawsPerSample) {
+  const GameState state = opening_with_voids({0, 0, 0});
+  const int observer = state.current_player;
+  const int first_other = next_seat(observer);
+  Weights ones, one_seat, none;
+  fill_weights(ones, 1.0f);
+  fill_weights(none, 0.0f);
+  fill_weights(one_seat, 0.0f);
+  for (float& weight : one_seat[first_other]) weight = 1.0f;
+  const struct {
+    const char* name;
+    const Weights& weights;
+    bool world;
+    int draws;
+  } cases[] = {
+      {"every card placed at the first attempt", ones, true, 24},
+      // Each attempt fills the one allowed hand, then finds no room for the ninth card.
+      {"50 attempts of 8 cards", one_seat, false, 50 * 8},
+      // A card no seat may hold stops every attempt before anything is drawn.
+      {"a card nowhere", none, false, 0},
+  };
+  for (const auto& c : cases) {
+    Rng rng = test::seeded_rng(17);
+    Rng expected = rng;
+    for (int i = 0; i < c.draws; ++i) expected.next();
+    EXPECT_EQ(determinize_weighted(state, observer, c.weights, rng).has_value(), c.world) << c.name;
+    EXPECT_EQ(rng.next(), expected.next()) << c.name;
+  }
+}
+
 // Holder frequencies of every hidden card over many worlds.
 using Frequencies = std::array<std::array<double, kNumCards>, 4>;
 
