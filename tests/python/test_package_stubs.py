@@ -66,3 +66,9 @@ def test_mypy_checks_the_package_and_user_code_with_the_stub(tmp_path):
                           capture_output=True, text=True, env=mypy_env(), cwd=ROOT / "python")
     errors = [line for line in done.stdout.splitlines() if ": error:" in line]
     assert len(errors) == 1 and "user.py:5" in errors[0] and '"step"' in errors[0], done.stdout
+
+
+def test_stubtest_passes_for_the_batched_environment(tmp_path):
+    done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "mirtal._vec"],
+                          capture_output=True, text=True, env=mypy_env(), cwd=tmp_path)
+    assert done.returncode == 0, done.stdout + done.stderr

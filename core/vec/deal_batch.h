@@ -1,0 +1,70 @@
+// Many deals stepped together: a learner plays some seats of every deal, built-in agents the
+// others, and a deal that ends is replaced at once by the next one of its slot.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/history.h"
+#include "engine/rng.h"
+#include "engine/state.h"
+#include "vec/seat_agents.h"
+
+namespace mirtal {
+
+constexpr int kNumActions = 43;
+
+enum class RewardKind : uint8_t {
+  kPoints,   // the team's deal score minus the other team's
+  kOutcome,  // +1 won, -1 lost, 0 void or tie
+};
+
+struct BatchConfig {
+  uint64_t seed;
+  uint8_t learner_seats;  // bit s: the learner plays seat s
+  bool learner_bids;      // else `bidder` bids for the learner's seats too
+  const SeatAgent* player;
+  const SeatAgent* bidder;
+  uint32_t budget_ms;  // for the agents that take one
+  RewardKind reward;
+};
+
+// One deal of the batch, with everything its next deals depend on.
+struct DealSlot {
+  GameState state;
+  DealHistory history;
+  Rng rng{Rng::from_seed(0)};
+  uint64_t deal_seed = 0;
+  uint64_t deals_started = 0;
+};
+
+// Where a reset or a step writes, row i for slot i; every pointer is to num_envs rows.
+struct BatchOutputs {
+  float* observations;  // 415 floats a row: the seat to move's view
+  int8_t* masks;        // 43 a row: 1 at each legal action
+  float* rewards;       // for the team of the seat that acted, when its deal ended
+  bool* dones;          // the slot's deal ended (the row already shows the next deal)
+  int8_t* players;      // the learner's seat to move
+  float* team_rewards;  // 2 a row, [NS, EW], of a deal that just ended; zeros otherwise
+  uint64_t* deal_seeds;  // the seed of the deal now in the slot
+};
+
+struct DealBatch {
+  BatchConfig config;
+  std::vector<DealSlot> slots;
+  AgentWorkspace workspace;
+};
+
+// The seed of the slot's deal `number`: a function of the batch seed, the slot and the number
+// only. The deal is what an Env deals after `_seed(env, seed)` then `reset()`. Below 2^63.
+uint64_t batch_deal_seed(uint64_t seed, uint64_t slot, uint64_t number);
+
+DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs);
+// Starts every slot's deal series again from the batch seed and writes the first rows.
+void reset_batch(DealBatch& batch, const BatchOutputs& out);
+// The first slot whose action is not legal for its learner seat to move, or -1.
+long first_illegal_action(const DealBatch& batch, const int64_t* actions);
+// Plays each slot's (legal) action, the agents' replies, and a new deal where one ended.
+void step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out);
+
+}  // namespace mirtal

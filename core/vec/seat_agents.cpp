@@ -1,0 +1,79 @@
+#include "vec/seat_agents.h"
+
+#include <array>
+
+#include "bid/eval/improved.h"
+#include "bid/eval/razez_aruv.h"
+#include "bid/eval/roveruzu.h"
+#include "bid/eval/vilo.h"
+#include "bid/maxi.h"
+#include "engine/actions.h"
+#include "play/heuristic_play.h"
+#include "play/maxi_play.h"
+#include "search/solver.h"
+
+namespace mirtal {
+
+DdTables& AgentWorkspace::solver_tables() {
+  if (!tables) tables = std::make_unique<DdTables>();
+  return *tables;
+}
+
+MctsTree& AgentWorkspace::mcts_tree() {
+  if (!tree) tree = std::make_unique<MctsTree>(mcts_tree_new());
+  return *tree;
+}
+
+namespace {
+
+template <int (*Rule)(const GameState&)>
+int rule(const GameState& state, AgentCall&) {
+  return Rule(state);
+}
+
+int random_action(const GameState& state, AgentCall& call) {
+  return random_member(call.rng, legal_action_set(state));
+}
+
+int oracle_dd(const GameState& state, AgentCall& call) {
+  return dd_best_card(state, call.workspace.solver_tables());
+}
+
+int oracle_mcts(const GameState& state, AgentCall& call) {
+  return oracle_mcts_action(call.workspace.mcts_tree(), state, call.budget_ms, InterruptCheck{});
+}
+
+// The package's names: "maxi" is both a card player and a bidder.
+constexpr std::array kSeatAgents = {
+    SeatAgent{"random", AgentRole::kPlayer, random_action},
+    SeatAgent{"heuristic", AgentRole::kPlayer, rule<heuristic_play>},
+    SeatAgent{"maxi", AgentRole::kPlayer, rule<maxi_play>},
+    SeatAgent{"oracle_dd", AgentRole::kPlayer, oracle_dd},
+    SeatAgent{"oracle_mcts", AgentRole::kPlayer, oracle_mcts},
+    SeatAgent{"improved", AgentRole::kBidder, rule<default_bid>},
+    SeatAgent{"improved_v1", AgentRole::kBidder, rule<improved_bid>},
+    SeatAgent{"vilo", AgentRole::kBidder, rule<vilo_bid>},
+    SeatAgent{"razez_aruv", AgentRole::kBidder, rule<razez_aruv_bid>},
+    SeatAgent{"roveruzu", AgentRole::kBidder, rule<roveruzu_bid>},
+    SeatAgent{"maxi", AgentRole::kBidder, rule<maxi_bid>},
+};
+
+}  // namespace
+
+const SeatAgent* find_seat_agent(std::string_view name, AgentRole role) {
+  for (const SeatAgent& agent : kSeatAgents)
+    if (agent.role == role && agent.name == name) return &agent;
+  return nullptr;
+}
+
+std::string seat_agent_names(AgentRole role) {
+  std::string names;
+  for (const SeatAgent& agent : kSeatAgents)
+    if (agent.role == role) {
+      if (!names.empty()) names += ", ";
+      names += agent.name;
+    }
+  return names;
+}
+
+}  // namespace mirtal

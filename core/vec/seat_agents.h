@@ -1,0 +1,47 @@
+// The agents that play the seats of a batch of deals, found by the names the mirtal package
+// gives them, with the storage their searches reuse.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/rng.h"
+#include "engine/state.h"
+#include "search/dd_table.h"
+#include "search/mcts.h"
+
+namespace mirtal {
+
+// Storage of the searching agents, made on first use and reused by every later decision of
+// the thread that owns it: each search clears what it reads.
+struct AgentWorkspace {
+  std::unique_ptr<DdTables> tables;
+  std::unique_ptr<MctsTree> tree;
+
+  DdTables& solver_tables();
+  MctsTree& mcts_tree();
+};
+
+// What a decision may use besides the deal: the deal's generator, search storage, a budget.
+struct AgentCall {
+  Rng& rng;
+  AgentWorkspace& workspace;
+  uint32_t budget_ms;
+};
+
+enum class AgentRole : uint8_t { kPlayer, kBidder };
+
+struct SeatAgent {
+  std::string_view name;
+  AgentRole role;
+  // The action for the seat to move, in a phase of the agent's role (a full deal in play).
+  int (*decide)(const GameState& state, AgentCall& call);
+};
+
+// The agent of `role` called `name`, or null.
+const SeatAgent* find_seat_agent(std::string_view name, AgentRole role);
+// The names of `role`, comma separated, for error messages.
+std::string seat_agent_names(AgentRole role);
+
+}  // namespace mirtal

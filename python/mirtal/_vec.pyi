@@ -1,0 +1,50 @@
+"""Many Belote Contrée deals stepped together into NumPy arrays."""
+from collections.abc import Sequence
+from typing import final
+
+import numpy as np
+import numpy.typing as npt
+
+@final
+class VecEnv:
+    """num_envs deals stepped together. The learner plays learner_seats (bids too unless
+    learner_bids is false); the card player `opponents` and the bidder `bidder` play
+    the other seats inside the call. Every call returns the object's own arrays, filled
+    in place: copy what must outlive the next call."""
+
+    @property
+    def num_envs(self) -> int:
+        """The number of deals."""
+    def __new__(
+        cls,
+        num_envs: int,
+        seed: int,
+        learner_seats: Sequence[int] = ...,
+        opponents: str = ...,
+        bidder: str = ...,
+        learner_bids: bool = ...,
+        reward: str = ...,
+        budget_ms: int = ...,
+    ) -> VecEnv: ...
+    def reset(
+        self, seed: int | None = None
+    ) -> tuple[npt.NDArray[np.float32], npt.NDArray[np.int8]]:
+        """Deal every slot's first deal again (from a new seed if given) and play the agents
+        up to the learner's first decision. Returns (observations, masks)."""
+    def step(
+        self, actions: npt.ArrayLike
+    ) -> tuple[
+        npt.NDArray[np.float32], npt.NDArray[np.float32], npt.NDArray[np.bool_], npt.NDArray[np.int8]
+    ]:
+        """Play one learner action in every deal (an integer array of length num_envs), then
+        the agents up to the learner's next decision; a deal that ends is replaced at once
+        by its slot's next deal. Returns (observations, rewards, dones, masks). An illegal
+        action raises ValueError and plays nothing."""
+    def action_masks(self) -> npt.NDArray[np.int8]:
+        """The legal actions of every deal, num_envs x 43 int8."""
+    def current_players(self) -> npt.NDArray[np.int8]:
+        """The learner's seat to move in every deal (int8)."""
+    def team_rewards(self) -> npt.NDArray[np.float32]:
+        """The [NS, EW] rewards of the deals that ended in the last step (zeros elsewhere)."""
+    def deal_seeds(self) -> npt.NDArray[np.uint64]:
+        """Every slot's current deal seed: _mirtal._seed(env, s); env.reset() deals it."""

@@ -1,0 +1,20 @@
+// The mirtal._vec extension: batched stepping of many deals into NumPy arrays.
+#include "vec_env.h"
+
+namespace {
+
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "mirtal._vec",
+                          "Many Belote Contr\xc3\xa9" "e deals stepped together into NumPy arrays.",
+                          -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__vec() {
+  using namespace mirtal::py;
+  if (!init_vec_arrays() || PyType_Ready(&vec_env_type) < 0) return nullptr;
+  mirtal::py::Ref module(PyModule_Create(&module_def));
+  if (!module ||
+      PyModule_AddObjectRef(module.get(), "VecEnv", reinterpret_cast<PyObject*>(&vec_env_type)) < 0)
+    return nullptr;
+  return module.release();
+}

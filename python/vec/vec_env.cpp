@@ -1,0 +1,290 @@
+#include "vec_env.h"
+
+#include <new>
+#include <string>
+
+#include "engine/play_observation.h"
+
+#define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
+#include <numpy/arrayobject.h>
+#include <structmember.h>
+
+namespace mirtal::py {
+
+namespace {
+
+using FastArgs = PyObject* const*;
+
+// Refuses a second reset or step while one runs (from another thread, or re-entrantly from
+// the conversion of an argument).
+class Busy {
+ public:
+  explicit Busy(VecEnvObject* env) : env_(env) {
+    if (env_->busy.exchange(true)) {
+      PyErr_SetString(PyExc_RuntimeError, "VecEnv is already in use by a running call");
+      env_ = nullptr;
+    }
+  }
+  ~Busy() {
+    if (env_) env_->busy.store(false);
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+  bool ok() const { return env_ != nullptr; }
+
+ private:
+  VecEnvObject* env_;
+};
+
+VecEnvObject* vec_of(PyObject* self) { return reinterpret_cast<VecEnvObject*>(self); }
+
+template <class T>
+T* data_of(PyObject* array) {
+  return static_cast<T*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(array)));
+}
+
+BatchOutputs outputs_of(VecEnvObject* env) {
+  return BatchOutputs{data_of<float>(env->observations), data_of<int8_t>(env->masks),
+                      data_of<float>(env->rewards),      data_of<bool>(env->dones),
+                      data_of<int8_t>(env->players),     data_of<float>(env->team_rewards),
+                      data_of<uint64_t>(env->deal_seeds)};
+}
+
+PyObject* zeros(Py_ssize_t rows, Py_ssize_t columns, int type) {
+  npy_intp dims[2] = {rows, columns};
+  return PyArray_ZEROS(columns ? 2 : 1, dims, type, 0);
+}
+
+bool make_arrays(VecEnvObject* env) {
+  const Py_ssize_t n = env->num_envs;
+  env->observations = zeros(n, kPlayObservationSize, NPY_FLOAT32);
+  env->masks = zeros(n, kNumActions, NPY_INT8);
+  env->rewards = zeros(n, 0, NPY_FLOAT32);
+  env->dones = zeros(n, 0, NPY_BOOL);
+  env->players = zeros(n, 0, NPY_INT8);
+  env->team_rewards = zeros(n, 2, NPY_FLOAT32);
+  env->deal_seeds = zeros(n, 0, NPY_UINT64);
+  return env->observations && env->masks && env->rewards && env->dones && env->players &&
+         env->team_rewards && env->deal_seeds;
+}
+
+const SeatAgent* agent_argument(PyObject* name, AgentRole role, const char* argument) {
+  if (!PyUnicode_Check(name)) {
+    PyErr_Format(PyExc_TypeError, "%s must be an agent name (str), not %.100s", argument,
+                 Py_TYPE(name)->tp_name);
+    return nullptr;
+  }
+  Py_ssize_t size;
+  const char* text = PyUnicode_AsUTF8AndSize(name, &size);
+  if (!text) return nullptr;
+  const SeatAgent* agent = find_seat_agent(std::string_view(text, static_cast<size_t>(size)), role);
+  if (!agent)
+    PyErr_Format(PyExc_ValueError, "%s: %s '%U' cannot play inside a VecEnv; available: %s",
+                 argument, role == AgentRole::kPlayer ? "card player" : "bidder", name,
+                 seat_agent_names(role).c_str());
+  return agent;
+}
+
+bool seats_argument(PyObject* object, uint8_t& seats) {
+  std::vector<uint8_t> list;
+  if (!to_byte_list(object, "learner_seats", list)) return false;
+  seats = 0;
+  for (const uint8_t seat : list) {
+    if (seat > 3) {
+      PyErr_SetString(PyExc_ValueError, "learner_seats: seats are 0-3");
+      return false;
+    }
+    seats |= static_cast<uint8_t>(1 << seat);
+  }
+  if (!seats) PyErr_SetString(PyExc_ValueError, "learner_seats: the learner needs a seat");
+  return seats != 0;
+}
+
+bool reward_argument(PyObject* object, RewardKind& kind) {
+  const bool points = PyUnicode_Check(object) && PyUnicode_CompareWithASCIIString(object, "points") == 0;
+  const bool outcome = PyUnicode_Check(object) && PyUnicode_CompareWithASCIIString(object, "outcome") == 0;
+  if (!points && !outcome) {
+    PyErr_SetString(PyExc_ValueError, "reward must be 'points' or 'outcome'");
+    return false;
+  }
+  kind = points ? RewardKind::kPoints : RewardKind::kOutcome;
+  return true;
+}
+
+bool config_of(PyObject* const* bound, uint64_t& num_envs, BatchConfig& config) {
+  PyObject* num = bound[0];
+  if (!to_unsigned(num, "num_envs", uint64_t{1} << 24, num_envs)) return false;
+  if (num_envs == 0) {
+    PyErr_SetString(PyExc_ValueError, "num_envs must be at least 1");
+    return false;
+  }
+  uint64_t budget = 10;
+  config = BatchConfig{};
+  config.learner_seats = 0b0101;
+  config.learner_bids = true;
+  config.player = find_seat_agent("heuristic", AgentRole::kPlayer);
+  config.bidder = find_seat_agent("improved", AgentRole::kBidder);
+  if (!to_unsigned(bound[1], "seed", INT64_MAX, config.seed)) return false;
+  if (bound[2] && !seats_argument(bound[2], config.learner_seats)) return false;
+  if (bound[3] && !(config.player = agent_argument(bound[3], AgentRole::kPlayer, "opponents")))
+    return false;
+  if (bound[4] && !(config.bidder = agent_argument(bound[4], AgentRole::kBidder, "bidder")))
+    return false;
+  if (bound[5]) {
+    const int truth = PyObject_IsTrue(bound[5]);
+    if (truth < 0) return false;
+    config.learner_bids = truth;
+  }
+  if (bound[6] && !reward_argument(bound[6], config.reward)) return false;
+  if (bound[7] && !to_unsigned(bound[7], "budget_ms", UINT32_MAX, budget)) return false;
+  config.budget_ms = static_cast<uint32_t>(budget);
+  return true;
+}
+
+PyObject* vec_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  static const char* const names[] = {"num_envs", "seed",           "learner_seats", "opponents",
+                                      "bidder",   "learner_bids",   "reward",        "budget_ms"};
+  // Positional and keyword arguments gathered into one fast-call vector.
+  const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+  std::vector<PyObject*> vector(args ? &PyTuple_GET_ITEM(args, 0) : nullptr,
+                                args ? &PyTuple_GET_ITEM(args, 0) + nargs : nullptr);
+  Ref kwnames(kwargs && PyDict_GET_SIZE(kwargs) ? PyTuple_New(PyDict_GET_SIZE(kwargs)) : nullptr);
+  if (kwargs && PyDict_GET_SIZE(kwargs)) {
+    if (!kwnames) return nullptr;
+    Py_ssize_t position = 0, k = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(kwargs, &position, &key, &value)) {
+      PyTuple_SET_ITEM(kwnames.get(), k++, Py_NewRef(key));
+      vector.push_back(value);
+    }
+  }
+  PyObject* bound[8];
+  if (!bind_arguments("VecEnv", names, 8, 2, vector.data(), nargs, kwnames.get(), bound))
+    return nullptr;
+  uint64_t num_envs;
+  BatchConfig config;
+  if (!config_of(bound, num_envs, config)) return nullptr;
+  Ref self(type->tp_alloc(type, 0));
+  if (!self) return nullptr;
+  VecEnvObject* env = vec_of(self.get());
+  env->num_envs = static_cast<Py_ssize_t>(num_envs);
+  new (&env->busy) std::atomic<bool>(false);
+  try {
+    new (&env->batch) DealBatch(make_deal_batch(config, num_envs));
+  } catch (const std::bad_alloc&) {
+    env->num_envs = -1;  // nothing to destroy
+    return PyErr_NoMemory();
+  }
+  if (!make_arrays(env)) return nullptr;
+  reset_batch(env->batch, outputs_of(env));
+  return self.release();
+}
+
+void vec_dealloc(PyObject* self) {
+  VecEnvObject* env = vec_of(self);
+  if (env->num_envs > 0) env->batch.~DealBatch();
+  Py_XDECREF(env->observations);
+  Py_XDECREF(env->masks);
+  Py_XDECREF(env->rewards);
+  Py_XDECREF(env->dones);
+  Py_XDECREF(env->players);
+  Py_XDECREF(env->team_rewards);
+  Py_XDECREF(env->deal_seeds);
+  Py_TYPE(self)->tp_free(self);
+}
+
+PyObject* vec_reset(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
+  const char* const names[] = {"seed"};
+  PyObject* seed = nullptr;
+  if (!bind_arguments("reset", names, 1, 0, args, nargs, kwnames, &seed)) return nullptr;
+  VecEnvObject* env = vec_of(self);
+  Busy busy(env);
+  if (!busy.ok()) return nullptr;
+  if (seed && seed != Py_None && !to_unsigned(seed, "seed", INT64_MAX, env->batch.config.seed))
+    return nullptr;
+  const BatchOutputs out = outputs_of(env);
+  without_interpreter_lock([&] { reset_batch(env->batch, out); });
+  return PyTuple_Pack(2, env->observations, env->masks);
+}
+
+PyObject* vec_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
+  const char* const names[] = {"actions"};
+  PyObject* actions_object;
+  if (!bind_arguments("step", names, 1, args, nargs, kwnames, &actions_object)) return nullptr;
+  VecEnvObject* env = vec_of(self);
+  Busy busy(env);  // before the conversion, which may run Python code
+  if (!busy.ok()) return nullptr;
+  Ref actions(PyArray_FROMANY(actions_object, NPY_INT64, 1, 1, NPY_ARRAY_IN_ARRAY));
+  if (!actions) return nullptr;
+  if (PyArray_SIZE(reinterpret_cast<PyArrayObject*>(actions.get())) != env->num_envs)
+    return PyErr_Format(PyExc_ValueError, "actions: expected %zd actions, one per deal, got %zd",
+                        env->num_envs,
+                        static_cast<Py_ssize_t>(
+                            PyArray_SIZE(reinterpret_cast<PyArrayObject*>(actions.get()))));
+  const int64_t* codes = data_of<int64_t>(actions.get());
+  if (const long slot = first_illegal_action(env->batch, codes); slot >= 0)
+    return PyErr_Format(PyExc_ValueError, "Illegal action %lld in deal %ld; nothing was played",
+                        static_cast<long long>(codes[slot]), slot);
+  const BatchOutputs out = outputs_of(env);
+  without_interpreter_lock([&] { step_batch(env->batch, codes, out); });
+  return PyTuple_Pack(4, env->observations, env->rewards, env->dones, env->masks);
+}
+
+template <PyObject* VecEnvObject::*Array>
+PyObject* array_getter(PyObject* self, PyObject*) {
+  return Py_NewRef(vec_of(self)->*Array);
+}
+
+#define VEC_ARRAY(name, member, doc) \
+  {name, array_getter<&VecEnvObject::member>, METH_NOARGS, doc}
+
+PyMethodDef vec_methods[] = {
+    {"reset", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(vec_reset)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "reset($self, /, seed=None)\n--\n\nDeal every slot's first deal again (from a new seed if given) and "
+     "play the agents\nup to the learner's first decision. Returns (observations, masks)."},
+    {"step", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(vec_step)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "step($self, /, actions)\n--\n\nPlay one learner action in every deal (an integer array of length "
+     "num_envs), then\nthe agents up to the learner's next decision; a deal that ends is "
+     "replaced at once\nby its slot's next deal. Returns (observations, rewards, dones, masks). "
+     "An illegal\naction raises ValueError and plays nothing."},
+    VEC_ARRAY("action_masks", masks, "The legal actions of every deal, num_envs x 43 int8."),
+    VEC_ARRAY("current_players", players, "The learner's seat to move in every deal (int8)."),
+    VEC_ARRAY("team_rewards", team_rewards,
+              "The [NS, EW] rewards of the deals that ended in the last step (zeros elsewhere)."),
+    VEC_ARRAY("deal_seeds", deal_seeds,
+              "Every slot's current deal seed: _mirtal._seed(env, s); env.reset() deals it."),
+    {nullptr, nullptr, 0, nullptr}};
+
+PyMemberDef vec_members[] = {
+    {"num_envs", T_PYSSIZET, offsetof(VecEnvObject, num_envs), READONLY, "The number of deals."},
+    {nullptr, 0, 0, 0, nullptr}};
+
+}  // namespace
+
+bool init_vec_arrays() { return _import_array() >= 0; }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+PyTypeObject vec_env_type = [] {
+  PyTypeObject type{PyVarObject_HEAD_INIT(nullptr, 0)};
+  type.tp_name = "mirtal._vec.VecEnv";
+  type.tp_basicsize = sizeof(VecEnvObject);
+  type.tp_dealloc = vec_dealloc;
+  type.tp_flags = Py_TPFLAGS_DEFAULT;
+  type.tp_doc =
+      "VecEnv(num_envs, seed, learner_seats=(0, 2), opponents='heuristic', bidder='improved', "
+      "learner_bids=True, reward='points', budget_ms=10)\n--\n\n"
+      "num_envs deals stepped together. The learner plays learner_seats (bids too unless\n"
+      "learner_bids is false); the card player `opponents` and the bidder `bidder` play\n"
+      "the other seats inside the call. Every call returns the object's own arrays, filled\n"
+      "in place: copy what must outlive the next call.";
+  type.tp_methods = vec_methods;
+  type.tp_members = vec_members;
+  type.tp_new = vec_new;
+  return type;
+}();
+#pragma GCC diagnostic pop
+
+}  // namespace mirtal::py

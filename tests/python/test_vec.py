@@ -1,0 +1,211 @@
+"""VecEnv: many deals stepped together, checked move by move against single Env objects that
+replay the same deals with the same agents."""
+import threading
+
+import numpy as np
+import pytest
+
+import _mirtal
+from mirtal import VecEnv, agents
+
+OBSERVATION, ACTIONS = 415, 43
+
+
+class Replay:
+    """One slot of a VecEnv followed by an Env: the deal of the slot's seed, the agents' moves
+    asked of the Env methods that the package's registry names."""
+
+    def __init__(self, learner_seats, opponents, bidder, learner_bids, reward, budget_ms):
+        self.learner = set(learner_seats)
+        self.learner_bids, self.reward, self.budget = learner_bids, reward, budget_ms
+        self.player = agents.PLAYERS[opponents]
+        self.bidder = agents.BIDDERS[bidder]
+
+    def start(self, deal_seed):
+        self.env = _mirtal.Env()
+        _mirtal._seed(self.env, deal_seed)
+        self.env.reset()
+        self.play_agents()
+
+    def learner_moves(self):
+        env = self.env
+        return env.current_player() in self.learner and (env.phase() == 1 or self.learner_bids)
+
+    def play_agents(self):
+        env = self.env
+        while not env.is_terminal() and not self.learner_moves():
+            info = self.bidder if env.phase() == 0 else self.player
+            args = (self.budget,) if info.budget else ()
+            env.step(getattr(env, info.method)(*args))
+
+    def step(self, action):
+        team = self.env.current_player() & 1
+        self.env.step(action)
+        self.play_agents()
+        if not self.env.is_terminal():
+            return 0.0, False, (0.0, 0.0)
+        ns, ew = self.env.deal_outcome() if self.reward == "outcome" else self.env.rewards()
+        return (ns - ew, ew - ns)[team], True, (ns - ew, ew - ns)
+
+
+CONFIGS = [
+    pytest.param(dict(), id="defaults: NS learns against heuristic and improved"),
+    pytest.param(dict(learner_seats=[1], opponents="random", bidder="vilo"), id="one seat, random"),
+    pytest.param(dict(learner_seats=[0, 1, 2, 3]), id="all seats (self-play)"),
+    pytest.param(dict(learner_seats=[3], opponents="maxi", bidder="maxi", learner_bids=False,
+                      reward="outcome"), id="card play only, maxi, outcome"),
+    pytest.param(dict(learner_seats=[2], opponents="oracle_mcts", bidder="razez_aruv",
+                      budget_ms=1), id="oracle_mcts"),
+    pytest.param(dict(learner_seats=[0], opponents="oracle_dd", bidder="roveruzu"), id="oracle_dd"),
+]
+DEFAULTS = dict(learner_seats=(0, 2), opponents="heuristic", bidder="improved",
+                learner_bids=True, reward="points", budget_ms=10)
+
+
+def run_against_replays(config, num_envs, seed, steps, choose):
+    """Steps a VecEnv with actions from `choose(rng, mask)` and checks every row, reward and
+    done flag against replays of the same deals; returns the deals completed."""
+    settings = {**DEFAULTS, **config}
+    vec = VecEnv(num_envs, seed, **config)
+    observations, masks = vec.reset()
+    replays = [Replay(**settings) for _ in range(num_envs)]
+
+    def check(i):
+        env = replays[i].env
+        assert (masks[i] == env.legal_action_mask().astype(np.int8)).all()
+        assert vec.current_players()[i] == env.current_player()
+        assert (observations[i] == np.asarray(env.get_observation(), np.float32)).all()
+
+    for i, replay in enumerate(replays):
+        replay.start(int(vec.deal_seeds()[i]))
+        check(i)
+    rng, finished = np.random.default_rng(seed), 0
+    for _ in range(steps):
+        actions = np.array([choose(rng, mask) for mask in masks])
+        observations, rewards, dones, masks = vec.step(actions)
+        for i, replay in enumerate(replays):
+            reward, done, team_rewards = replay.step(int(actions[i]))
+            assert (rewards[i], dones[i]) == (reward, done)
+            assert tuple(vec.team_rewards()[i]) == team_rewards
+            if done:
+                finished += 1
+                replay.start(int(vec.deal_seeds()[i]))
+            check(i)
+    return finished
+
+
+def random_legal(rng, mask):
+    return rng.choice(np.flatnonzero(mask))
+
+
+@pytest.mark.parametrize("config", CONFIGS)
+def test_every_row_matches_the_same_deal_played_by_an_env(config):
+    steps = 12 if "oracle" in str(config) else 60
+    assert run_against_replays(config, 3, 11, steps, random_legal) > 0
+
+
+def test_arrays_are_the_objects_own_filled_in_place():
+    vec = VecEnv(5, 1)
+    observations, masks = vec.reset()
+    assert observations.shape == (5, OBSERVATION) and observations.dtype == np.float32
+    assert masks.shape == (5, ACTIONS) and masks.dtype == np.int8
+    assert vec.num_envs == 5
+    step = vec.step(np.argmax(masks, axis=1))
+    assert step[0] is observations and step[3] is masks and vec.action_masks() is masks
+    rewards, dones = step[1], step[2]
+    assert rewards.shape == dones.shape == (5,) and dones.dtype == np.bool_
+    assert vec.current_players().dtype == np.int8 and vec.team_rewards().shape == (5, 2)
+    assert vec.deal_seeds().dtype == np.uint64
+
+
+def test_deals_depend_on_the_seed_and_the_slot_only():
+    def trajectory(vec, slot, steps=80):
+        rows, (observations, masks) = [], vec.reset()
+        for _ in range(steps):
+            rows.append((observations[slot].copy(), int(vec.deal_seeds()[slot])))
+            observations, _, _, masks = vec.step(np.argmax(masks, axis=1))
+        return rows
+
+    one, wide = trajectory(VecEnv(1, 42), 0), trajectory(VecEnv(6, 42), 0)
+    assert all((a == b).all() and s == t for (a, s), (b, t) in zip(one, wide))
+    wide_env = VecEnv(6, 42)
+    first = trajectory(wide_env, 3)  # reset() starts the series again
+    assert all((a == b).all() for (a, _), (b, _) in zip(first, trajectory(wide_env, 3)))
+    assert len({int(s) for s in VecEnv(64, 42).deal_seeds()}) == 64
+    assert int(VecEnv(1, 43).deal_seeds()[0]) != one[0][1]
+    reseeded = VecEnv(1, 0)
+    reseeded.reset(seed=42)
+    assert int(reseeded.deal_seeds()[0]) == one[0][1]
+
+
+def test_illegal_or_malformed_actions_play_nothing():
+    vec = VecEnv(3, 5)
+    observations, masks = vec.reset()
+    before = observations.copy(), masks.copy(), vec.deal_seeds().copy()
+    illegal = int(np.flatnonzero(masks[1] == 0)[0])
+    legal = np.argmax(masks, axis=1)
+    for actions, error in [
+        ([legal[0], illegal, legal[2]], ValueError),
+        ([legal[0], -1, legal[2]], ValueError),
+        ([legal[0], 43, legal[2]], ValueError),
+        (legal[:2], ValueError),
+        (np.array([legal, legal]), ValueError),
+        (legal.astype(np.float64), TypeError),
+        ("abc", ValueError),
+    ]:
+        with pytest.raises(error):
+            vec.step(actions)
+        assert all((a == b).all() for a, b in zip(before, (observations, masks, vec.deal_seeds())))
+    vec.step(legal.astype(np.int8))  # any integer type
+
+
+@pytest.mark.parametrize("kwargs,error,message", [
+    (dict(num_envs=0), ValueError, "at least 1"),
+    (dict(num_envs=-1), OverflowError, "out of range"),
+    (dict(seed=-1), OverflowError, "out of range"),
+    (dict(seed=1.5), TypeError, "seed"),
+    (dict(learner_seats=[]), ValueError, "needs a seat"),
+    (dict(learner_seats=[4]), ValueError, "0-3"),
+    (dict(learner_seats="NS"), TypeError, "str"),
+    (dict(opponents="dede"), ValueError, "available: random, heuristic, maxi, oracle_dd"),
+    (dict(opponents=3), TypeError, "agent name"),
+    (dict(bidder="heuristic"), ValueError, "bidder 'heuristic'"),
+    (dict(reward="score"), ValueError, "'points' or 'outcome'"),
+    (dict(budget_ms=2**32), OverflowError, "out of range"),
+    (dict(colour="red"), TypeError, "colour"),
+])
+def test_bad_arguments_are_refused(kwargs, error, message):
+    arguments = {"num_envs": 2, "seed": 0, **kwargs}
+    with pytest.raises(error, match=message):
+        VecEnv(**arguments)
+
+
+def test_a_running_step_refuses_a_second_one():
+    vec = VecEnv(2, 3)
+    _, masks = vec.reset()
+
+    class Reentrant:
+        def __array__(self, dtype=None, copy=None):
+            vec.step(np.argmax(masks, axis=1))
+            return np.argmax(masks, axis=1)
+
+    with pytest.raises(RuntimeError, match="already in use"):
+        vec.step(Reentrant())
+    vec.step(np.argmax(masks, axis=1))
+
+    # A long step (tree searches play the other seats) in one thread; this thread runs while
+    # it computes and finds the object in use.
+    slow = VecEnv(8, 3, learner_seats=[0], opponents="oracle_mcts", budget_ms=40)
+    _, slow_masks = slow.reset()
+    worker = threading.Thread(target=slow.step, args=(np.argmax(slow_masks, axis=1),))
+    worker.start()
+    refused = False
+    while worker.is_alive() and not refused:
+        try:
+            slow.step([])  # refused for its length when the object is free
+        except RuntimeError:
+            refused = True
+        except ValueError:
+            pass
+    worker.join()
+    assert refused
