@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/state.h"
+#include "search/interrupt.h"
 
 namespace mirtal {
 
@@ -83,6 +84,12 @@ constexpr int card(uint64_t entry) { return kCard.get(entry); }
 
 }  // namespace dd_entry
 
+constexpr uint64_t kDdPollNodes = uint64_t{1} << 14;
+
+// Thrown out of a solve whose tables' interrupt check asked it to stop; the tables stay
+// usable (the next solve clears them).
+struct DdInterrupted {};
+
 // A position's place in the table: the slot holding its entry, else the one to overwrite.
 struct DdSlot {
   uint64_t* entry;
@@ -122,6 +129,9 @@ class DdTables {
   uint16_t killers(int ply) const { return killers_[ply]; }
 
   uint64_t nodes = 0;  // searched positions, for benchmarks
+  // Polled every kDdPollNodes positions (about a millisecond); when it answers true the
+  // solve unwinds by throwing DdInterrupted. A default check never stops.
+  InterruptCheck interrupt;
 
  private:
   uint64_t* bucket_of(uint64_t key) const {

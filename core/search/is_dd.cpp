@@ -31,6 +31,68 @@ IsDdResult single_world_result(const GameState& world, DdTables& tables) {
   return result;
 }
 
+// Lends the search's interrupt check to the solver for as long as it lives, so that one
+// long world does not hold an interrupt up.
+class LentInterrupt {
+ public:
+  LentInterrupt(DdTables& tables, const InterruptCheck& check) : tables_(tables) {
+    tables_.interrupt = check;
+  }
+  ~LentInterrupt() { tables_.interrupt = {}; }
+  LentInterrupt(const LentInterrupt&) = delete;
+  LentInterrupt& operator=(const LentInterrupt&) = delete;
+
+ private:
+  DdTables& tables_;
+};
+
+// Worlds drawn and solved until the budget is spent, each legal card scored by its average.
+std::optional<IsDdResult> sampled_result(const GameState& state, DedeRecord& record,
+                                         CardSet legal, DdTables& tables, uint32_t time_ms,
+                                         Rng& rng, const InterruptCheck& interrupt) {
+  const int observer = state.current_player;
+  WorldWeights chances;
+  const WorldWeights* weights =
+      dede_weights(record, state, observer, chances) ? &chances : nullptr;
+
+  // Sums of many worlds' values outgrow the 24 bits a float holds exactly.
+  int64_t sums[kNumCards] = {};
+  uint64_t counts[kNumCards] = {};
+  IsDdResult result{};
+  Rng draws = rng;
+  const auto budget =
+      std::chrono::milliseconds(hand_share_ms(time_ms, card_count(state.hands[observer])));
+  const auto deadline = Clock::now() + budget;
+  while (Clock::now() < deadline) {
+    if (interrupt()) return std::nullopt;
+    const std::optional<GameState> world = sampled_world(state, weights, draws);
+    if (!world) continue;
+    const DdRootResult root = dd_solve_root(*world, tables);
+    for (int i = 0; i < root.count; ++i) {
+      sums[root.entries[i].card] += root.entries[i].value;
+      ++counts[root.entries[i].card];
+    }
+    ++result.worlds;
+  }
+  rng = draws;
+
+  for (CardSet cards = legal; cards; cards &= cards - 1) {
+    const int card = lowest_card(cards);
+    // One rounding, from the exact quotient to single precision.
+    const double average = static_cast<double>(sums[card]) / static_cast<double>(counts[card]);
+    const float score = counts[card] ? static_cast<float>(average) : kUnsolvedCardScore;
+    result.cards[result.count++] = IsDdCardScore{static_cast<uint8_t>(card), score};
+  }
+  result.best_card = result.cards[0].card;
+  float best = result.cards[0].score;
+  for (int i = 1; i < result.count; ++i)
+    if (better_for(observer, result.cards[i].score, best)) {
+      best = result.cards[i].score;
+      result.best_card = result.cards[i].card;
+    }
+  return result;
+}
+
 }  // namespace
 
 void dede_start_deal(DedeRecord& record, const GameState& state, int observer) {
@@ -89,50 +151,15 @@ std::optional<IsDdResult> is_dd_search(const GameState& state, DedeRecord& recor
     result.best_card = result.cards[0].card;
     return result;
   }
-  if (record.beliefs)
-    if (const auto world = pinned_world(state, *record.beliefs))
-      return single_world_result(*world, tables);
-
-  const int observer = state.current_player;
-  WorldWeights chances;
-  const WorldWeights* weights =
-      dede_weights(record, state, observer, chances) ? &chances : nullptr;
-
-  // Sums of many worlds' values outgrow the 24 bits a float holds exactly.
-  int64_t sums[kNumCards] = {};
-  uint64_t counts[kNumCards] = {};
-  Rng draws = rng;
-  const auto budget =
-      std::chrono::milliseconds(hand_share_ms(time_ms, card_count(state.hands[observer])));
-  const auto deadline = Clock::now() + budget;
-  while (Clock::now() < deadline) {
-    if (interrupt()) return std::nullopt;
-    const std::optional<GameState> world = sampled_world(state, weights, draws);
-    if (!world) continue;
-    const DdRootResult root = dd_solve_root(*world, tables);
-    for (int i = 0; i < root.count; ++i) {
-      sums[root.entries[i].card] += root.entries[i].value;
-      ++counts[root.entries[i].card];
-    }
-    ++result.worlds;
+  const LentInterrupt lent(tables, interrupt);
+  try {
+    if (record.beliefs)
+      if (const auto world = pinned_world(state, *record.beliefs))
+        return single_world_result(*world, tables);
+    return sampled_result(state, record, legal, tables, time_ms, rng, interrupt);
+  } catch (const DdInterrupted&) {
+    return std::nullopt;
   }
-  rng = draws;
-
-  for (CardSet cards = legal; cards; cards &= cards - 1) {
-    const int card = lowest_card(cards);
-    // One rounding, from the exact quotient to single precision.
-    const double average = static_cast<double>(sums[card]) / static_cast<double>(counts[card]);
-    const float score = counts[card] ? static_cast<float>(average) : kUnsolvedCardScore;
-    result.cards[result.count++] = IsDdCardScore{static_cast<uint8_t>(card), score};
-  }
-  result.best_card = result.cards[0].card;
-  float best = result.cards[0].score;
-  for (int i = 1; i < result.count; ++i)
-    if (better_for(observer, result.cards[i].score, best)) {
-      best = result.cards[i].score;
-      result.best_card = result.cards[i].card;
-    }
-  return result;
 }
 
 }  // namespace mirtal

@@ -63,8 +63,8 @@ bool dede_weights(DedeRecord& record, const GameState& state, int observer, Worl
 // Chooses a card for the seat to move in a Playing state whose hands can be played out,
 // solving worlds in `tables` until the budget of `time_ms` is spent. A single legal card is
 // answered at once; beliefs that leave one world solve it once; a finished deal has no card.
-// Polls `interrupt` between worlds; an interrupted search returns none and leaves `rng` as
-// it found it.
+// Polls `interrupt` between worlds and lends it to the solver for the length of the search;
+// an interrupted search returns none and leaves `rng` as it found it.
 std::optional<IsDdResult> is_dd_search(const GameState& state, DedeRecord& record,
                                        DdTables& tables, uint32_t time_ms, Rng& rng,
                                        const InterruptCheck& interrupt);

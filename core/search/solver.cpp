@@ -127,7 +127,7 @@ void store(DdSlot slot, int completed, int base, int best, int alpha0, int beta0
 }
 
 int search(const GameState& s, int alpha, int beta, DdTables& t) {
-  ++t.nodes;
+  if (++t.nodes % kDdPollNodes == 0 && t.interrupt()) throw DdInterrupted{};
   if (s.phase == kDone) return s.points[0];
   const int ns_points = s.points[0];
   const int upper = dd_ceiling(s);

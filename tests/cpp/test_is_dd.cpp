@@ -338,6 +338,16 @@ TEST(IsDd, InterruptedSearchReturnsNothingAndLeavesTheGenerator) {
     EXPECT_EQ(countdown.polls, allowed + 1);
     EXPECT_EQ(Rng(before).next(), rng.next());
   }
+  // The solver polls as well: from the opening lead a world takes many polls to solve.
+  Rng deals_too = seeded_rng(12);
+  const GameState lead = open_position(deals_too, 0);
+  dede_start_deal(record, lead, lead.current_player);
+  Countdown never{0, std::numeric_limits<int>::max()};
+  Rng rng = seeded_rng(13);
+  const auto r = is_dd_search(lead, record, tables, 40, rng, {Countdown::stop, &never});
+  ASSERT_TRUE(r);
+  EXPECT_GT(static_cast<uint64_t>(never.polls), 2 * r->worlds);
+  EXPECT_FALSE(tables.interrupt()) << "the check is the search's only while it runs";
 }
 
 }  // namespace

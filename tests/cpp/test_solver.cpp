@@ -264,6 +264,30 @@ TEST(DdSolver, PinnedNodeSignature) {
   EXPECT_EQ(nodes, 961119u);
 }
 
+TEST(DdSolver, AnInterruptUnwindsTheSolveAndLeavesTheTablesUsable) {
+  Rng rng = seeded_rng(77);
+  DdTables tables, fresh;
+  int stopped = 0;
+  for (int deal = 0; deal < 8; ++deal) {
+    const GameState s = dd_fresh_deal(random_deal(rng), deal % 4);
+    tables.interrupt = {[](void*) { return true; }, nullptr};
+    try {
+      dd_solve_root(s, tables);
+    } catch (const DdInterrupted&) {
+      ++stopped;
+    }
+    tables.interrupt = {};
+    const DdRootResult after = dd_solve_root(s, tables), expected = dd_solve_root(s, fresh);
+    ASSERT_EQ(after.count, expected.count);
+    EXPECT_EQ(after.best_card, expected.best_card);
+    for (int i = 0; i < expected.count; ++i) {
+      EXPECT_EQ(after.entries[i].card, expected.entries[i].card);
+      EXPECT_EQ(after.entries[i].value, expected.entries[i].value);
+    }
+  }
+  EXPECT_GT(stopped, 4);  // most full deals take many polls to solve
+}
+
 TEST(DdMoves, EquivalentCardsCollapse) {
   const std::pair<const char*, const char*> cases[] = {
       // N leads: 7s 9s kept while E holds the 8; 7h 8h and trump 7c 8c collapse; Q and K differ.
