@@ -38,8 +38,26 @@ PyObject* shared_float(float value, size_t position) {
 }
 }  // namespace
 
+namespace {
+// Only the main thread handles signals; its identity is read once from `threading`, since the
+// interpreter's own test for it is not part of the public API of every version.
+unsigned long main_thread_ident = 0;
+
+bool read_main_thread_ident() {
+  Ref threading(PyImport_ImportModule("threading"));
+  if (!threading) return false;
+  Ref main_thread(PyObject_CallMethod(threading.get(), "main_thread", nullptr));
+  if (!main_thread) return false;
+  Ref ident(PyObject_GetAttrString(main_thread.get(), "ident"));
+  if (!ident) return false;
+  main_thread_ident = PyLong_AsUnsignedLong(ident.get());
+  return !PyErr_Occurred();
+}
+}  // namespace
+
 bool init_binding() {
   if (internal_error) return true;
+  if (!read_main_thread_ident()) return false;
   for (size_t i = 0; i < kSharedCopies; ++i) {
     zeros[i] = PyFloat_FromDouble(0.0);
     ones[i] = PyFloat_FromDouble(1.0);
@@ -212,7 +230,8 @@ PyObject* float_list(const float* values, size_t count) {
   return list;
 }
 
-ReleasedLock::ReleasedLock() : main_thread_(_PyOS_IsMainThread()), thread_(PyEval_SaveThread()) {}
+ReleasedLock::ReleasedLock()
+    : main_thread_(PyThread_get_thread_ident() == main_thread_ident), thread_(PyEval_SaveThread()) {}
 
 ReleasedLock::~ReleasedLock() { PyEval_RestoreThread(thread_); }
 
@@ -222,6 +241,9 @@ InterruptCheck ReleasedLock::signal_check() {
 
 bool ReleasedLock::poll_signals(void* self) {
   auto* released = static_cast<ReleasedLock*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (now < released->next_poll_) return false;
+  released->next_poll_ = now + kPollInterval;
   PyEval_RestoreThread(released->thread_);
   const bool raised = PyErr_CheckSignals() != 0;
   released->thread_ = PyEval_SaveThread();

@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -91,13 +92,16 @@ class ReleasedLock {
   ReleasedLock& operator=(const ReleasedLock&) = delete;
   // Stops the computation once a signal handler has raised (Ctrl-C), the exception then set.
   // Handlers run on the main thread only, so only there does it poll, taking the lock back for
-  // the moment of the poll; elsewhere it never stops.
+  // the moment of the poll; elsewhere it never stops. Taking the lock back waits for whichever
+  // thread holds it, so the poll runs at most once per kPollInterval, however often it is asked.
   InterruptCheck signal_check();
 
  private:
+  static constexpr std::chrono::milliseconds kPollInterval{20};
   static bool poll_signals(void* self);
   bool main_thread_;
   PyThreadState* thread_;
+  std::chrono::steady_clock::time_point next_poll_;
 };
 
 // Runs `compute` (given the signal check, or nothing) without the interpreter lock, so that
