@@ -12,7 +12,7 @@ import sys
 
 import _mirtal
 
-from . import agents, analysis, arena, cards, deal, seeding, text, viewer
+from . import agents, analysis, arena, cards, deal, distributed, seeding, text, viewer
 
 USAGE_ERROR, RUN_FAILED = 2, 1
 
@@ -58,7 +58,11 @@ def parser() -> argparse.ArgumentParser:
     run.add_argument("--bidder", default="improved", help="bidder of every seat")
     run.add_argument("--budget", type=_budget, help="search budget in ms (default "
                      f"{agents.DEFAULT_BUDGET_MS})")
-    run.add_argument("--jobs", type=_positive, default=1, help="processes (same results)")
+    run.add_argument("--jobs", type=_positive, default=1,
+                     help="processes, or Ray workers with --ray (same results)")
+    run.add_argument("--ray", nargs="?", const="", metavar="ADDRESS",
+                     help="spread the deal pairs over Ray workers: the cluster at ADDRESS, or a "
+                     "local instance without one (needs ray)")
     run.add_argument("--plot", metavar="FILE", help="PNG of the score differences")
     run.add_argument("--json", metavar="FILE", help="the summary as JSON")
     run.add_argument("--quiet", action="store_true", help="no progress bar")
@@ -100,7 +104,13 @@ def run_arena(options: argparse.Namespace) -> None:
     agents.lookup(options.bidder, "bidder")
     match = arena.Match(a, options.b, options.deals, options.seed, options.bidder, options.budget)
     progress = None if options.quiet else arena.progress_bar(match.deals)
-    summary = arena.run(match, options.jobs, progress)
+    if options.ray is None:
+        summary = arena.run(match, options.jobs, progress)
+    else:
+        try:
+            summary = distributed.run(match, options.jobs, options.ray or None, progress)
+        except distributed.RayMissing as error:
+            raise UsageError(str(error)) from None
     print(arena.table(summary))
     for spec in (a, options.b):
         info, _ = agents.lookup(spec, "player")
