@@ -24,8 +24,9 @@ SEED = int(os.environ.get("MIRTAL_FUZZ_SEED", "20261218"))
 
 DOCUMENTED = (TypeError, OverflowError, ValueError, RuntimeError, OSError)
 # Internal errors that the documented calls may raise: a finished deal stepped, no action to
-# draw from, a card name asked for an index above 31.
-INTERNAL_MESSAGES = ("Cannot step a terminal state", "cannot sample empty range", "card index out of range")
+# draw from, a card name asked for an index above 31, a network loader given a hidden width of 0.
+INTERNAL_MESSAGES = ("Cannot step a terminal state", "cannot sample empty range", "card index out of range",
+                     "hidden=0 defines no network layout")
 # Parameters whose valid values set a budget: only small valid values, so that a call ends soon.
 BUDGETS = {"time_ms", "n"}
 # Full double-dummy solves: called now and then only, to keep the run short.
