@@ -20,6 +20,7 @@ section() { echo "== $*"; }
 install_system_packages() {
   local missing=()
   command -v g++ >/dev/null || missing+=(g++)
+  command -v clang++ >/dev/null || missing+=(clang)  # with libFuzzer, which it recommends
   command -v objdump >/dev/null || missing+=(binutils)
   command -v cmake >/dev/null || missing+=(cmake)
   command -v ninja >/dev/null || missing+=(ninja-build)
@@ -155,11 +156,7 @@ assert _mirtal.__file__.startswith(ours[0]) and mirtal.__file__.startswith(ours[
 # tests/python/test_fuzz_env.py, runs with the suites above.
 fuzz_smoke() {
   section "Fuzz targets, a short run of each (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
-  if command -v clang++ >/dev/null; then
-    ./scripts/fuzz.sh --smoke
-  else
-    echo "note: clang++ not found; fuzz smoke runs skipped"
-  fi
+  ./scripts/fuzz.sh --smoke
 }
 
 # Every method and its error paths called many times, in the first interpreter's environment.
