@@ -125,10 +125,12 @@ python_tests() {
 check_portable_extension() {
   [ "$(uname -m)" = x86_64 ] || return 0
   local module avx
-  module=$("$(venv_of "${PYTHONS[0]}")/bin/python" -c 'import _mirtal; print(_mirtal.__file__)')
-  section "no instruction beyond x86-64-v2 in $module"
-  avx=$(objdump -d --no-show-raw-insn "$module" | grep -P ':\tv[a-z]\w*\s' | head -n 3 || true)
-  [ -z "$avx" ] || { echo "$avx"; return 1; }
+  for module in $("$(venv_of "${PYTHONS[0]}")/bin/python" -c \
+      'import _mirtal, mirtal._vec; print(_mirtal.__file__, mirtal._vec.__file__)'); do
+    section "no instruction beyond x86-64-v2 in $module"
+    avx=$(objdump -d --no-show-raw-insn "$module" | grep -P ':\tv[a-z]\w*\s' | head -n 3 || true)
+    [ -z "$avx" ] || { echo "$avx"; return 1; }
+  done
 }
 
 # The extension built with the sanitizers, tested in the first interpreter's environment (made by
@@ -139,7 +141,7 @@ python_tests_sanitized() {
   section "Python tests against the extension built with the sanitizers"
   cmake -S . -B build/sanitize-python -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRTAL_PYTHON=ON \
     -DMIRTAL_SANITIZE=address,undefined -DPython_EXECUTABLE="$python" >/dev/null
-  cmake --build build/sanitize-python -j "$JOBS" --target _mirtal
+  cmake --build build/sanitize-python -j "$JOBS" --target _mirtal _vec
   # The interpreter itself is not instrumented: leaks of its own are not ours to report.
   # The mirtal package comes from the source tree, beside the instrumented extension.
   (export PYTHONPATH="$PWD/build/sanitize-python/python:$PWD/python" \

@@ -38,6 +38,19 @@ class Busy {
 
 VecEnvObject* vec_of(PyObject* self) { return reinterpret_cast<VecEnvObject*>(self); }
 
+// Runs a reset or a step of the batch without the interpreter lock; false with MemoryError set
+// when the agents' search storage cannot be had.
+template <class Work>
+bool run_batch(Work work) {
+  try {
+    without_interpreter_lock(work);
+    return true;
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    return false;
+  }
+}
+
 template <class T>
 T* data_of(PyObject* array) {
   return static_cast<T*>(PyArray_DATA(reinterpret_cast<PyArrayObject*>(array)));
@@ -176,7 +189,8 @@ PyObject* vec_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     return PyErr_NoMemory();
   }
   if (!make_arrays(env)) return nullptr;
-  reset_batch(env->batch, outputs_of(env));
+  const BatchOutputs out = outputs_of(env);
+  if (!run_batch([&] { reset_batch(env->batch, out); })) return nullptr;
   return self.release();
 }
 
@@ -203,7 +217,7 @@ PyObject* vec_reset(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* k
   if (seed && seed != Py_None && !to_unsigned(seed, "seed", INT64_MAX, env->batch.config.seed))
     return nullptr;
   const BatchOutputs out = outputs_of(env);
-  without_interpreter_lock([&] { reset_batch(env->batch, out); });
+  if (!run_batch([&] { reset_batch(env->batch, out); })) return nullptr;
   return PyTuple_Pack(2, env->observations, env->masks);
 }
 
@@ -226,7 +240,7 @@ PyObject* vec_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kw
     return PyErr_Format(PyExc_ValueError, "Illegal action %lld in deal %ld; nothing was played",
                         static_cast<long long>(codes[slot]), slot);
   const BatchOutputs out = outputs_of(env);
-  without_interpreter_lock([&] { step_batch(env->batch, codes, out); });
+  if (!run_batch([&] { step_batch(env->batch, codes, out); })) return nullptr;
   return PyTuple_Pack(4, env->observations, env->rewards, env->dones, env->masks);
 }
 
