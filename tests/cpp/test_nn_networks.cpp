@@ -39,6 +39,11 @@ TEST(DmcNet, LayoutInference) {
       {0, 1024, std::nullopt, false},
       {2 * 16 * 16 + 41 * 16 + 32, 16, std::nullopt, false},  // no input floats left
       {2 * 16 * 16 + 41 * 16 + 32 + 16 * 411, 16, 411, false},
+      // Both heads fit only for H = 1 (75 and 77 floats besides the inputs): the plain head unless
+      // only the dueling one has a known input size.
+      {75 + 415, 1, 415, false},
+      {75 + 417, 1, 415, true},
+      {75 + 425, 1, 425, false},
   };
   for (const Case& c : cases) {
     const std::optional<DmcShape> shape = infer_dmc_shape(c.floats, c.hidden);
@@ -134,6 +139,12 @@ TEST(BidNet, LayoutInference) {
       {count(400, 256, 2, false), 256, BidShape{3, false, 141}},
       {1000, 256, std::nullopt},
       {count(501, 1024, 2, false), 1024, std::nullopt},  // inputs above 500 are not tried
+      // With H = 1 all six candidates fit: among the known input sizes the most blocks, then the
+      // dueling head; with none known, the deepest dueling layout.
+      {count(108, 1, 4, true), 1, BidShape{4, true, 108}},
+      {count(108, 1, 4, false), 1, BidShape{4, false, 108}},  // beats (3, dueling, 110)
+      {count(113, 1, 3, true), 1, BidShape{3, true, 113}},    // beats (2, dueling, 117)
+      {count(197, 1, 4, true), 1, BidShape{4, true, 197}},
   };
   for (const Case& c : cases) {
     const std::optional<BidShape> shape = infer_bid_arch(c.floats, c.hidden);
@@ -244,7 +255,10 @@ struct BeliefFixture {
 
 TEST(BeliefNet, ClassProbabilitiesPerCard) {
   BeliefFixture f;
-  const auto logit = [](int card, int c) { return 0.5f * static_cast<float>(c) - 0.1f * static_cast<float>(card % 5); };
+  // Not linear in the class, so that taking the wrong three of four classes shows.
+  const auto logit = [](int card, int c) {
+    return 0.3f * static_cast<float>(c * c) - 0.1f * static_cast<float>(card % 5);
+  };
   for (int classes : {3, 4}) {
     for (int input : {330, 304, 100}) {
       SCOPED_TRACE(testing::Message() << "K=" << classes << " D=" << input);

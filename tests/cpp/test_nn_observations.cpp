@@ -174,6 +174,12 @@ TEST(DmcObservation, SuitSlots) {
     for (CardSet set = in_slots; set; set &= set - 1)
       EXPECT_TRUE(contains(cards_of(c.hand), card_of_slot_code(lowest_card(set), slots)));
     EXPECT_EQ(card_count(in_slots), 8);
+    // Playing out the first plain suit keeps its slot: the order comes from the dealt hand.
+    const CardSet first_plain = p.state.hands[0] & suit_mask(slots.suit[1]);
+    p.state.hands[0] &= ~first_plain;
+    p.history.played_by_seat[0] |= first_plain;
+    const SuitSlots later = suit_slots(p.state, p.history, 0);
+    EXPECT_EQ(std::vector<int>(later.suit, later.suit + 4), c.suits) << c.hand;
   }
 }
 
