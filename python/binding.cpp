@@ -3,11 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#if PY_VERSION_HEX >= 0x030D0000
-// Still exported, but declared only in the interpreter's internal headers from 3.13 on.
-extern "C" PyAPI_FUNC(int) _PyOS_IsMainThread(void);
-#endif
-
 namespace mirtal::py {
 
 PyObject* internal_error = nullptr;
