@@ -6,7 +6,8 @@ with np.asarray of its observation doing the same work, in one run on one thread
 Two settings: self-play (the learner plays every seat: one Env.step per decision) and the
 NS team learning against the heuristic player and the default bidder (the loop then also asks
 the Env for the other seats' moves). Both sides pick the first legal action; the VecEnv side
-counts the argmax over its mask array that picks it.
+counts the argmax over its mask array that picks it. Last, the tree search playing the other
+seats, the batch stepped on 1 to 8 threads.
 """
 import argparse
 import time
@@ -37,8 +38,8 @@ def python_loop(learner_seats, decisions):
     return time.perf_counter() - began
 
 
-def vec_loop(learner_seats, num_envs, decisions):
-    vec = VecEnv(num_envs, 1, learner_seats=learner_seats)
+def vec_loop(learner_seats, num_envs, decisions, **settings):
+    vec = VecEnv(num_envs, 1, learner_seats=learner_seats, **settings)
     _, masks = vec.reset()
     steps = max(1, decisions // num_envs)
     began = time.perf_counter()
@@ -69,6 +70,14 @@ def main():
             cells.append(f"N={n} {1e6 * vec:.3f} us ({1 / vec:,.0f}/s, {loop / vec:.1f} x)")
         print(f"{label}, per decision: " + "; ".join(cells))
     print(f"a copy of the observation rows alone (N = 1024): {1e6 * row_copy():.3f} us per row")
+    # Searches in the other seats: the step on several threads.
+    searching = dict(opponents="oracle_mcts", budget_ms=1)
+    one = vec_loop(NS, 64, 640, **searching)
+    cells = [f"1 thread {1 / one:,.0f}/s"]
+    for threads in (2, 4, 8):
+        many = vec_loop(NS, 64, 640, num_threads=threads, **searching)
+        cells.append(f"{threads} threads {1 / many:,.0f}/s ({one / many / threads:.2f} x T)")
+    print("NS against oracle_mcts(1), N=64, decisions: " + "; ".join(cells))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 #include "vec/deal_batch.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "engine/actions.h"
 #include "engine/deal.h"
@@ -30,9 +32,8 @@ void start_deal(const BatchConfig& config, DealSlot& slot, size_t index) {
 }
 
 // The agents' moves until the learner is to move or the deal ends.
-void play_agents(DealBatch& batch, DealSlot& slot) {
-  const BatchConfig& config = batch.config;
-  AgentCall call{slot.rng, batch.workspace, config.budget_ms};
+void play_agents(const BatchConfig& config, DealSlot& slot, AgentWorkspace& workspace) {
+  AgentCall call{slot.rng, workspace, config.budget_ms};
   while (slot.state.phase != kDone && !learner_moves(config, slot.state)) {
     const SeatAgent& agent = slot.state.phase == kBidding ? *config.bidder : *config.player;
     step_recorded(slot.state, slot.history, agent.decide(slot.state, call));
@@ -41,12 +42,39 @@ void play_agents(DealBatch& batch, DealSlot& slot) {
 
 // A new deal brought to the learner's first decision; deals the learner has no part in
 // (four passes with the learner not bidding) are passed over.
-void next_deal(DealBatch& batch, size_t index) {
+void next_deal(DealBatch& batch, size_t index, AgentWorkspace& workspace) {
   DealSlot& slot = batch.slots[index];
   do {
     start_deal(batch.config, slot, index);
-    play_agents(batch, slot);
+    play_agents(batch.config, slot, workspace);
   } while (slot.state.phase == kDone);
+}
+
+// Runs `work(slot index, workspace)` for every slot, each thread over its own run of slots;
+// the first exception a thread meets is rethrown once all have stopped.
+template <class Work>
+void for_each_slot(DealBatch& batch, Work work) {
+  const size_t count = batch.slots.size(), threads = batch.workspaces.size();
+  auto run = [&](size_t k) {
+    for (size_t i = k * count / threads; i < (k + 1) * count / threads; ++i)
+      work(i, batch.workspaces[k]);
+  };
+  if (threads == 1) return run(0);
+  std::vector<std::exception_ptr> failures(threads);
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  auto guarded_run = [&](size_t k) {
+    try {
+      run(k);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  for (size_t k = 1; k < threads; ++k) helpers.emplace_back(guarded_run, k);
+  guarded_run(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
 }
 
 void write_row(const DealSlot& slot, size_t i, const BatchOutputs& out) {
@@ -72,8 +100,9 @@ uint64_t batch_deal_seed(uint64_t seed, uint64_t slot, uint64_t number) {
   return mix(mix(mix(seed) ^ slot) + number) >> 1;
 }
 
-DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs) {
+DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs, size_t threads) {
   DealBatch batch{config, std::vector<DealSlot>(num_envs), {}};
+  batch.workspaces.resize(std::clamp<size_t>(threads, 1, num_envs));
   for (DealSlot& slot : batch.slots) {
     slot.history.bids.reserve(kMaxBidRecords);
     slot.history.plays.reserve(kNumCards);
@@ -82,14 +111,14 @@ DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs) {
 }
 
 void reset_batch(DealBatch& batch, const BatchOutputs& out) {
-  for (size_t i = 0; i < batch.slots.size(); ++i) {
+  for_each_slot(batch, [&](size_t i, AgentWorkspace& workspace) {
     batch.slots[i].deals_started = 0;
-    next_deal(batch, i);
+    next_deal(batch, i, workspace);
     write_row(batch.slots[i], i, out);
     out.rewards[i] = 0.0f;
     out.dones[i] = false;
     out.team_rewards[2 * i] = out.team_rewards[2 * i + 1] = 0.0f;
-  }
+  });
 }
 
 long first_illegal_action(const DealBatch& batch, const int64_t* actions) {
@@ -101,11 +130,11 @@ long first_illegal_action(const DealBatch& batch, const int64_t* actions) {
 }
 
 void step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out) {
-  for (size_t i = 0; i < batch.slots.size(); ++i) {
+  for_each_slot(batch, [&](size_t i, AgentWorkspace& workspace) {
     DealSlot& slot = batch.slots[i];
     const int team = slot.state.current_player & 1;
     step_recorded(slot.state, slot.history, static_cast<int>(actions[i]));
-    play_agents(batch, slot);
+    play_agents(batch.config, slot, workspace);
     const bool done = slot.state.phase == kDone;
     const std::array<float, 2> rewards =
         done ? zero_sum_rewards(slot.state, batch.config.reward) : std::array<float, 2>{};
@@ -113,9 +142,9 @@ void step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& ou
     out.dones[i] = done;
     out.team_rewards[2 * i] = rewards[0];
     out.team_rewards[2 * i + 1] = rewards[1];
-    if (done) next_deal(batch, i);
+    if (done) next_deal(batch, i, workspace);
     write_row(slot, i, out);
-  }
+  });
 }
 
 }  // namespace mirtal

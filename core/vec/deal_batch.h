@@ -52,14 +52,17 @@ struct BatchOutputs {
 struct DealBatch {
   BatchConfig config;
   std::vector<DealSlot> slots;
-  AgentWorkspace workspace;
+  // One per thread stepping the batch: thread k steps the k-th of as many contiguous runs of
+  // slots. A slot's deals depend on its own generator only, so the threads change nothing.
+  std::vector<AgentWorkspace> workspaces;
 };
 
 // The seed of the slot's deal `number`: a function of the batch seed, the slot and the number
 // only. The deal is what an Env deals after `_seed(env, seed)` then `reset()`. Below 2^63.
 uint64_t batch_deal_seed(uint64_t seed, uint64_t slot, uint64_t number);
 
-DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs);
+// `threads` (at least 1) threads step the batch, the caller's among them.
+DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs, size_t threads);
 // Starts every slot's deal series again from the batch seed and writes the first rows.
 void reset_batch(DealBatch& batch, const BatchOutputs& out);
 // The first slot whose action is not legal for its learner seat to move, or -1.

@@ -9,8 +9,9 @@ import numpy.typing as npt
 class VecEnv:
     """num_envs deals stepped together. The learner plays learner_seats (bids too unless
     learner_bids is false); the card player `opponents` and the bidder `bidder` play
-    the other seats inside the call. Every call returns the object's own arrays, filled
-    in place: copy what must outlive the next call."""
+    the other seats inside the call, on num_threads threads (the same results for any
+    number). Every call returns the object's own arrays, filled in place: copy what
+    must outlive the next call."""
 
     @property
     def num_envs(self) -> int:
@@ -25,6 +26,7 @@ class VecEnv:
         learner_bids: bool = ...,
         reward: str = ...,
         budget_ms: int = ...,
+        num_threads: int = ...,
     ) -> VecEnv: ...
     def reset(
         self, seed: int | None = None

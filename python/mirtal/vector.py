@@ -14,9 +14,10 @@ observations are the 415 floats of `Env.get_observation()` for the learning seat
 seat. Rewards come when a deal ends, for the team of the seat that moved: its deal score
 minus the other team's (reward="points") or +1/-1/0 (reward="outcome"). A finished deal is
 replaced by the next one in the same step (autoreset "same step"): the row then shows the new
-deal. Deals never truncate. Illegal actions are refused (ValueError) before anything is
-played: sample from the mask. The arrays are the environment's own, overwritten by the next
-call.
+deal. Deals never truncate. `num_threads` threads step the deals (the same results for any
+number: worth it when searches play the other seats). Illegal actions are refused
+(ValueError) before anything is played: sample from the mask. The arrays are the
+environment's own, overwritten by the next call.
 """
 from __future__ import annotations
 
@@ -38,11 +39,11 @@ class CoincheVectorEnv(VectorEnv):
 
     def __init__(self, num_envs: int, learner: str = "NS", opponents: str = "heuristic",
                  bidder: str = "improved", learner_bids: bool = True, reward: str = "points",
-                 budget_ms: int = 10):
+                 budget_ms: int = 10, num_threads: int = 1):
         check_options(None, reward)
         self.num_envs = num_envs
         self._vec = VecEnv(num_envs, seeding.fresh_seed(), learning_seats(learner), opponents,
-                           bidder, learner_bids, reward, budget_ms)
+                           bidder, learner_bids, reward, budget_ms, num_threads)
         self.single_observation_space = spaces.Box(0.0, 1.0, (OBSERVATION_SIZE,), np.float32)
         self.single_action_space = spaces.Discrete(ACTIONS)
         self.observation_space = batch_space(self.single_observation_space, num_envs)

@@ -15,6 +15,8 @@ namespace {
 
 using FastArgs = PyObject* const*;
 
+constexpr uint64_t kMaxThreads = 1024;
+
 // Refuses a second reset or step while one runs (from another thread, or re-entrantly from
 // the conversion of an argument).
 class Busy {
@@ -124,7 +126,7 @@ bool reward_argument(PyObject* object, RewardKind& kind) {
   return true;
 }
 
-bool config_of(PyObject* const* bound, uint64_t& num_envs, BatchConfig& config) {
+bool config_of(PyObject* const* bound, uint64_t& num_envs, uint64_t& threads, BatchConfig& config) {
   PyObject* num = bound[0];
   if (!to_unsigned(num, "num_envs", uint64_t{1} << 24, num_envs)) return false;
   if (num_envs == 0) {
@@ -151,12 +153,16 @@ bool config_of(PyObject* const* bound, uint64_t& num_envs, BatchConfig& config) 
   if (bound[6] && !reward_argument(bound[6], config.reward)) return false;
   if (bound[7] && !to_unsigned(bound[7], "budget_ms", UINT32_MAX, budget)) return false;
   config.budget_ms = static_cast<uint32_t>(budget);
-  return true;
+  threads = 1;
+  if (bound[8] && !to_unsigned(bound[8], "num_threads", kMaxThreads, threads)) return false;
+  if (threads == 0) PyErr_SetString(PyExc_ValueError, "num_threads must be at least 1");
+  return threads != 0;
 }
 
 PyObject* vec_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const char* const names[] = {"num_envs", "seed",           "learner_seats", "opponents",
-                                      "bidder",   "learner_bids",   "reward",        "budget_ms"};
+  static const char* const names[] = {"num_envs",     "seed",   "learner_seats",
+                                      "opponents",    "bidder", "learner_bids",
+                                      "reward",       "budget_ms", "num_threads"};
   // Positional and keyword arguments gathered into one fast-call vector.
   const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
   std::vector<PyObject*> vector(args ? &PyTuple_GET_ITEM(args, 0) : nullptr,
@@ -171,19 +177,19 @@ PyObject* vec_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
       vector.push_back(value);
     }
   }
-  PyObject* bound[8];
-  if (!bind_arguments("VecEnv", names, 8, 2, vector.data(), nargs, kwnames.get(), bound))
+  PyObject* bound[9];
+  if (!bind_arguments("VecEnv", names, 9, 2, vector.data(), nargs, kwnames.get(), bound))
     return nullptr;
-  uint64_t num_envs;
+  uint64_t num_envs, threads;
   BatchConfig config;
-  if (!config_of(bound, num_envs, config)) return nullptr;
+  if (!config_of(bound, num_envs, threads, config)) return nullptr;
   Ref self(type->tp_alloc(type, 0));
   if (!self) return nullptr;
   VecEnvObject* env = vec_of(self.get());
   env->num_envs = static_cast<Py_ssize_t>(num_envs);
   new (&env->busy) std::atomic<bool>(false);
   try {
-    new (&env->batch) DealBatch(make_deal_batch(config, num_envs));
+    new (&env->batch) DealBatch(make_deal_batch(config, num_envs, threads));
   } catch (const std::bad_alloc&) {
     env->num_envs = -1;  // nothing to destroy
     return PyErr_NoMemory();
@@ -289,11 +295,12 @@ PyTypeObject vec_env_type = [] {
   type.tp_flags = Py_TPFLAGS_DEFAULT;
   type.tp_doc =
       "VecEnv(num_envs, seed, learner_seats=(0, 2), opponents='heuristic', bidder='improved', "
-      "learner_bids=True, reward='points', budget_ms=10)\n--\n\n"
+      "learner_bids=True, reward='points', budget_ms=10, num_threads=1)\n--\n\n"
       "num_envs deals stepped together. The learner plays learner_seats (bids too unless\n"
       "learner_bids is false); the card player `opponents` and the bidder `bidder` play\n"
-      "the other seats inside the call. Every call returns the object's own arrays, filled\n"
-      "in place: copy what must outlive the next call.";
+      "the other seats inside the call, on num_threads threads (the same results for any\n"
+      "number). Every call returns the object's own arrays, filled in place: copy what\n"
+      "must outlive the next call.";
   type.tp_methods = vec_methods;
   type.tp_members = vec_members;
   type.tp_new = vec_new;

@@ -138,6 +138,25 @@ def test_deals_depend_on_the_seed_and_the_slot_only():
     assert int(reseeded.deal_seeds()[0]) == one[0][1]
 
 
+@pytest.mark.parametrize("opponents,steps", [("random", 60), ("oracle_mcts", 10)])
+def test_threads_change_nothing(opponents, steps):
+    def run(threads):
+        vec = VecEnv(7, 8, learner_seats=[1], opponents=opponents, budget_ms=1,
+                     num_threads=threads)
+        observations, masks = vec.reset()
+        rows = [observations.copy()]
+        rng = np.random.default_rng(1)
+        for _ in range(steps):
+            observations, rewards, dones, masks = vec.step(
+                [random_legal(rng, mask) for mask in masks])
+            rows += [observations.copy(), rewards.copy(), dones.copy(), vec.deal_seeds().copy()]
+        return rows
+
+    alone = run(1)
+    for threads in (3, 7, 64):  # more threads than deals: one deal each
+        assert all((a == b).all() for a, b in zip(alone, run(threads)))
+
+
 def test_illegal_or_malformed_actions_play_nothing():
     vec = VecEnv(3, 5)
     observations, masks = vec.reset()
@@ -172,6 +191,8 @@ def test_illegal_or_malformed_actions_play_nothing():
     (dict(bidder="heuristic"), ValueError, "bidder 'heuristic'"),
     (dict(reward="score"), ValueError, "'points' or 'outcome'"),
     (dict(budget_ms=2**32), OverflowError, "out of range"),
+    (dict(num_threads=0), ValueError, "at least 1"),
+    (dict(num_threads=1025), OverflowError, "out of range"),
     (dict(colour="red"), TypeError, "colour"),
 ])
 def test_bad_arguments_are_refused(kwargs, error, message):
