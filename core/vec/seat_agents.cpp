@@ -45,17 +45,17 @@ int oracle_mcts(const GameState& state, AgentCall& call) {
 
 // The package's names: "maxi" is both a card player and a bidder.
 constexpr std::array kSeatAgents = {
-    SeatAgent{"random", AgentRole::kPlayer, random_action},
-    SeatAgent{"heuristic", AgentRole::kPlayer, rule<heuristic_play>},
-    SeatAgent{"maxi", AgentRole::kPlayer, rule<maxi_play>},
-    SeatAgent{"oracle_dd", AgentRole::kPlayer, oracle_dd},
-    SeatAgent{"oracle_mcts", AgentRole::kPlayer, oracle_mcts},
-    SeatAgent{"improved", AgentRole::kBidder, rule<default_bid>},
-    SeatAgent{"improved_v1", AgentRole::kBidder, rule<improved_bid>},
-    SeatAgent{"vilo", AgentRole::kBidder, rule<vilo_bid>},
-    SeatAgent{"razez_aruv", AgentRole::kBidder, rule<razez_aruv_bid>},
-    SeatAgent{"roveruzu", AgentRole::kBidder, rule<roveruzu_bid>},
-    SeatAgent{"maxi", AgentRole::kBidder, rule<maxi_bid>},
+    SeatAgent{"random", AgentRole::kPlayer, false, random_action},
+    SeatAgent{"heuristic", AgentRole::kPlayer, true, rule<heuristic_play>},
+    SeatAgent{"maxi", AgentRole::kPlayer, true, rule<maxi_play>},
+    SeatAgent{"oracle_dd", AgentRole::kPlayer, true, oracle_dd},
+    SeatAgent{"oracle_mcts", AgentRole::kPlayer, true, oracle_mcts},
+    SeatAgent{"improved", AgentRole::kBidder, false, rule<default_bid>},
+    SeatAgent{"improved_v1", AgentRole::kBidder, false, rule<improved_bid>},
+    SeatAgent{"vilo", AgentRole::kBidder, false, rule<vilo_bid>},
+    SeatAgent{"razez_aruv", AgentRole::kBidder, false, rule<razez_aruv_bid>},
+    SeatAgent{"roveruzu", AgentRole::kBidder, false, rule<roveruzu_bid>},
+    SeatAgent{"maxi", AgentRole::kBidder, false, rule<maxi_bid>},
 };
 
 }  // namespace
@@ -72,6 +72,7 @@ std::string seat_agent_names(AgentRole role) {
     if (agent.role == role) {
       if (!names.empty()) names += ", ";
       names += agent.name;
+      if (agent.sees_all_hands) names += " [sees all hands]";
     }
   return names;
 }

@@ -35,13 +35,14 @@ enum class AgentRole : uint8_t { kPlayer, kBidder };
 struct SeatAgent {
   std::string_view name;
   AgentRole role;
+  bool sees_all_hands;  // a reference rather than a fair opponent
   // The action for the seat to move, in a phase of the agent's role (a full deal in play).
   int (*decide)(const GameState& state, AgentCall& call);
 };
 
 // The agent of `role` called `name`, or null.
 const SeatAgent* find_seat_agent(std::string_view name, AgentRole role);
-// The names of `role`, comma separated, for error messages.
+// The names of `role`, comma separated, for error messages; those that read every hand marked.
 std::string seat_agent_names(AgentRole role);
 
 }  // namespace mirtal
