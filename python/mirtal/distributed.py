@@ -36,7 +36,7 @@ def batch_size(deals: int, workers: int) -> int:
 
 
 def _player_class(ray: Any) -> Any:
-    @ray.remote(num_cpus=1)
+    @ray.remote
     class PairPlayer:
         def __init__(self, match: arena.Match):
             self._match = match
@@ -70,8 +70,13 @@ def _play(ray: Any, match: arena.Match, workers: int,
     started = time.monotonic()
     batches = [range(start, min(start + batch, match.deals))
                for start in range(0, match.deals, batch)]
-    player = _player_class(ray)
-    players = [player.remote(match) for _ in range(min(workers, len(batches)))]
+    count = min(workers, len(batches))
+    # A processor each while the cluster has enough; more workers than processors share them,
+    # as --jobs processes would (whole processors each, the extra workers would never start).
+    processors = ray.cluster_resources().get("CPU", 0.0)
+    share = min(1.0, processors / count) if processors else 1.0
+    player = _player_class(ray).options(num_cpus=share)
+    players = [player.remote(match) for _ in range(count)]
     pending = {}  # future -> the player it runs on
     for worker in players:
         if batches:

@@ -35,7 +35,8 @@ def figures(summary):
     return {key: value for key, value in summary.as_dict().items() if key != "seconds"}
 
 
-@pytest.mark.parametrize("workers,batch", [(1, None), (3, 4), (4, 1)])
+# Four processors in the local instance: six workers share them.
+@pytest.mark.parametrize("workers,batch", [(1, None), (3, 4), (6, 1)])
 def test_ray_gives_the_local_figures(local_ray, workers, batch):
     done = []
     summary = distributed.run(MATCH, workers, batch=batch,
