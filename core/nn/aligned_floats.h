@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace mirtal {
 
@@ -23,7 +24,9 @@ class AlignedFloats {
   AlignedFloats(const AlignedFloats& other) : AlignedFloats(other.count_) {
     if (count_) std::memcpy(data_.get(), other.data_.get(), count_ * sizeof(float));
   }
-  AlignedFloats(AlignedFloats&&) noexcept = default;
+  // Leaves `other` empty, so that its size never outlives its storage (a copy would read null).
+  AlignedFloats(AlignedFloats&& other) noexcept
+      : data_(std::move(other.data_)), count_(std::exchange(other.count_, 0)) {}
   AlignedFloats& operator=(AlignedFloats other) noexcept {
     data_.swap(other.data_);
     std::swap(count_, other.count_);

@@ -17,19 +17,25 @@ namespace {
 using test::random_floats;
 
 TEST(Dense, ForwardPassIsTheScalarLoopBitForBit) {
-  // Widths below, at and across the kernel's lane and tile sizes, both heads, 1 to 4 blocks.
-  const DenseShape shapes[] = {
-      {37, 40, 2, 43, true},  {415, 300, 3, 32, false}, {5, 16, 4, 43, false},
-      {130, 129, 3, 32, true}, {1, 1, 1, 1, true},      {108, 256, 2, 43, false},
+  // Widths below, at and across the kernel's lane and tile sizes, both heads, 1 to 4 blocks; and a
+  // small dueling net run on many inputs, since its one mean per pass rounds differently (a
+  // division by 43 against a product with 1/43) only now and then.
+  const struct {
+    DenseShape shape;
+    int inputs;
+  } cases[] = {
+      {{37, 40, 2, 43, true}, 3},    {{415, 300, 3, 32, false}, 3}, {{5, 16, 4, 43, false}, 3},
+      {{130, 129, 3, 32, true}, 3},  {{1, 1, 1, 1, true}, 3},       {{108, 256, 2, 43, false}, 3},
+      {{6, 16, 1, 43, true}, 400},
   };
   uint64_t seed = 1;
-  for (const DenseShape& shape : shapes) {
+  for (const auto& [shape, inputs] : cases) {
     SCOPED_TRACE(testing::Message() << "D=" << shape.input_size << " H=" << shape.hidden_size);
     std::vector<float> file = random_floats(seed++, dense_float_count(shape));
     DenseNet net(build_dense_layers(file.data(), shape));
-    for (int trial = 0; trial < 3; ++trial) {
+    for (int trial = 0; trial < inputs; ++trial) {
       // Inputs of mixed magnitudes, so that the order of the additions shows in the roundings.
-      std::vector<float> x = random_floats(seed++, shape.input_size, trial == 2 ? 1000.0f : 1.0f);
+      std::vector<float> x = random_floats(seed++, shape.input_size, trial % 3 == 2 ? 1000.0f : 1.0f);
       const std::vector<float> expected = test::scalar_forward(file, shape, x);
       const float* out = net.forward(x.data());
       for (int a = 0; a < shape.outputs; ++a)
@@ -49,6 +55,15 @@ TEST(Dense, CopiesShareParametersAndRunOnTheirOwnBuffers) {
   const std::vector<float> from_x(a, a + 8);
   second.forward(y.data());
   EXPECT_EQ(std::vector<float>(a, a + 8), from_x);
+}
+
+TEST(Dense, AMovedFromArrayIsEmpty) {
+  AlignedFloats first(5);
+  first[4] = 2.0f;
+  AlignedFloats second = std::move(first);
+  EXPECT_EQ(second[4], 2.0f);
+  EXPECT_EQ(first.size(), 0u);  // NOLINT(bugprone-use-after-move): the state a move leaves
+  EXPECT_EQ(AlignedFloats(first).size(), 0u);
 }
 
 TEST(Dense, ConstantPreActivationsNormaliseToTheShift) {
