@@ -106,7 +106,8 @@ bool network_bid(EnvCore& env, ScoredActions& scored) {
                    " (expected 108/110/113/117)");
     return false;
   }
-  scored = bid_net_forward(net, observation, legal_action_set(env.state));
+  const uint64_t legal = legal_action_set(env.state);
+  scored = without_interpreter_lock([&] { return bid_net_forward(net, observation, legal); });
   return true;
 }
 

@@ -7,7 +7,7 @@ import pytest
 
 import _mirtal
 from conftest import seeded_env
-from nn_files import dmc_floats, write_random
+from nn_files import bid_floats, dmc_floats, write_random
 
 
 def playing_env(seed):
@@ -52,15 +52,21 @@ def in_threads(function, arguments):
 
 
 @pytest.fixture(scope="module")
-def dmc_file(tmp_path_factory):
-    return write_random(tmp_path_factory.mktemp("threads") / "dmc.bin", dmc_floats(411, 64))
+def network_files(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("threads")
+    return (write_random(folder / "dmc.bin", dmc_floats(411, 64)),
+            write_random(folder / "bid.bin", bid_floats(108, 64)))
 
 
-def test_threads_on_separate_objects_get_what_each_gets_alone(dmc_file):
+def test_threads_on_separate_objects_get_what_each_gets_alone(network_files):
+    dmc_file, bid_file = network_files
+
     def everything(seed):
         env = playing_env(seed)
         env.load_dmc_model(dmc_file, 64)
-        return [call(env) for call in REPEATABLE.values()]
+        bidding = seeded_env(seed)
+        bidding.load_bid_model(bid_file, 64)
+        return [call(env) for call in REPEATABLE.values()] + [bidding.action_bid_nn()]
 
     seeds = list(range(8))
     alone = [everything(seed) for seed in seeds]
