@@ -17,13 +17,18 @@ using FastArgs = PyObject* const*;
 
 constexpr uint64_t kMaxThreads = 1024;
 
+PyObject* refuse_busy() {
+  PyErr_SetString(PyExc_RuntimeError, "VecEnv is already in use by a running call");
+  return nullptr;
+}
+
 // Refuses a second reset or step while one runs (from another thread, or re-entrantly from
 // the conversion of an argument).
 class Busy {
  public:
   explicit Busy(VecEnvObject* env) : env_(env) {
     if (env_->busy.exchange(true)) {
-      PyErr_SetString(PyExc_RuntimeError, "VecEnv is already in use by a running call");
+      refuse_busy();
       env_ = nullptr;
     }
   }
@@ -250,8 +255,11 @@ PyObject* vec_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kw
   return PyTuple_Pack(4, env->observations, env->rewards, env->dones, env->masks);
 }
 
+// One of the arrays, refused while a reset or step is filling them (a read takes no hold:
+// reads never conflict with one another).
 template <PyObject* VecEnvObject::*Array>
 PyObject* array_getter(PyObject* self, PyObject*) {
+  if (vec_of(self)->busy.load()) return refuse_busy();
   return Py_NewRef(vec_of(self)->*Array);
 }
 

@@ -221,13 +221,17 @@ def test_a_running_step_refuses_a_second_one():
     _, slow_masks = slow.reset()
     worker = threading.Thread(target=slow.step, args=(np.argmax(slow_masks, axis=1),))
     worker.start()
-    refused = False
+    refused = []
     while worker.is_alive() and not refused:
         try:
             slow.step([])  # refused for its length when the object is free
         except RuntimeError:
-            refused = True
+            refused.append("step")
+            for read in (slow.action_masks, slow.current_players, slow.deal_seeds):
+                with pytest.raises(RuntimeError, match="already in use"):
+                    read()
         except ValueError:
             pass
     worker.join()
     assert refused
+    assert slow.action_masks() is slow_masks
