@@ -241,10 +241,17 @@ TEST(CardBeliefs, NormalisedPerCard) {
   b.weights[1][5] = 1.0f;
   b.weights[2][5] = 3.0f;
   b.weights[3][9] = 0.5f;
+  // Each weight times the reciprocal of the column's sum, taken seat by seat: dividing by the
+  // sum would give 0.5625 for the third weight here.
+  b.weights[1][12] = 0.7f;
+  b.weights[2][12] = 0.7f;
+  b.weights[3][12] = 1.8f;
   const CardBeliefs n = normalised_card_beliefs(b);
   EXPECT_FLOAT_EQ(n.weights[1][5], 0.25f);
   EXPECT_FLOAT_EQ(n.weights[2][5], 0.75f);
   EXPECT_EQ(n.weights[3][9], 1.0f);
+  EXPECT_EQ(n.weights[1][12], 0.21875001f);
+  EXPECT_EQ(n.weights[3][12], 0.56250006f);
   EXPECT_EQ(n.weights[1][0], 0.0f);  // a card no seat holds keeps its zeros
   EXPECT_EQ(n.observer, 0);
 }

@@ -197,6 +197,43 @@ TEST(IsDd, SampledScoresAverageTheWorldsValues) {
   }
 }
 
+TEST(IsDd, WorldsTheBeliefsForbidAreDrawnUniformlyAndNoWorldLeavesTheLowestCard) {
+  // Beliefs that give no seat any hidden card: no single world, and the weighted draw fails at
+  // its first card, so only the uniform draw can find worlds. Voids everywhere defeat it too.
+  const struct {
+    const char* what;
+    bool others_void_everywhere;
+    bool expect_worlds;
+  } cases[] = {{"beliefs forbid every world", false, true},
+               {"beliefs and voids forbid every world", true, false}};
+  Rng rng = seeded_rng(14);
+  DdTables tables;
+  for (const auto& c : cases) {
+    int teams_seen[2] = {};
+    for (int seed = 0; seed < 8; ++seed) {
+      Rng deals = seeded_rng(1400 + seed);
+      GameState s = open_position(deals, 9 + seed);
+      const int observer = s.current_player;
+      if (c.others_void_everywhere)
+        for (int seat = 0; seat < kNumSeats; ++seat)
+          if (seat != observer) s.voids[seat] = 0xF;
+      DedeRecord record;
+      record.beliefs = CardBeliefs{};
+      record.beliefs->observer = static_cast<uint8_t>(observer);
+      ++teams_seen[team_of(observer)];
+      const auto r = is_dd_search(s, record, tables, 2, rng, {});
+      ASSERT_TRUE(r) << c.what;
+      expect_cards_ascending_once(*r, legal_plays(s));
+      EXPECT_EQ(r->worlds > 0, c.expect_worlds) << c.what << " " << seed;
+      if (c.expect_worlds) continue;
+      for (int i = 0; i < r->count; ++i) EXPECT_EQ(r->cards[i].score, 81.0f) << c.what;
+      EXPECT_EQ(r->best_card, lowest_card(legal_plays(s))) << c.what << " " << seed;
+    }
+    EXPECT_GT(teams_seen[0], 0) << c.what;
+    EXPECT_GT(teams_seen[1], 0) << c.what;
+  }
+}
+
 TEST(IsDd, BestCardIsHighestForNsLowestForEw) {
   Rng rng = seeded_rng(6);
   DdTables tables;
@@ -288,7 +325,11 @@ TEST(IsDd, RecordsFollowTheDealAndUseANetworkOnlyFromADealsStart) {
     step_recorded(s, stepped, action);
     if (s.phase != kPlaying) continue;
     EXPECT_EQ(with.history->plays, stepped.plays);
-    EXPECT_EQ(with.history->bids.size(), stepped.bids.size());
+    ASSERT_EQ(with.history->bids.size(), stepped.bids.size());
+    for (size_t i = 0; i < stepped.bids.size(); ++i) {
+      EXPECT_EQ(with.history->bids[i].seat, stepped.bids[i].seat) << i;
+      EXPECT_EQ(with.history->bids[i].action, stepped.bids[i].action) << i;
+    }
     for (int seat = 0; seat < kNumSeats; ++seat)
       EXPECT_EQ(with.history->played_by_seat[seat], stepped.played_by_seat[seat]);
 
@@ -300,6 +341,10 @@ TEST(IsDd, RecordsFollowTheDealAndUseANetworkOnlyFromADealsStart) {
     const CardBeliefs normalised = normalised_card_beliefs(*without.beliefs);
     EXPECT_EQ(0, std::memcmp(from_beliefs, normalised.weights, sizeof from_beliefs));
     EXPECT_EQ(0, std::memcmp(from_late, normalised.weights, sizeof from_late));
+    // The network reads the moves of the whole deal, as the deal's own history holds them.
+    WorldWeights from_deal;
+    ASSERT_TRUE(belief_weights(&*with.network, &*with.beliefs, s, stepped, 3, true, from_deal));
+    EXPECT_EQ(0, std::memcmp(from_network, from_deal, sizeof from_deal));
     // The network's chances: none where the beliefs rule a seat out, summing to 1 per card.
     for (CardSet hidden = ~(s.played | s.hands[3]); hidden; hidden &= hidden - 1) {
       const int card = lowest_card(hidden);

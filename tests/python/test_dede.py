@@ -127,6 +127,43 @@ def test_no_choice_answers_at_once():
     assert env.action_dede(LONG) == 0
 
 
+# Deals whose play leaves the seat to move, with a choice, knowing where every hidden card is:
+# (hands, trump, cards played, the exact values in the solver's order). A seat holding one suit
+# shows its voids at once; in the last case the holders follow only from the ruffs and discards
+# the beliefs took in along the way.
+PINNED = [
+    pytest.param([[24, 21, 26, 8, 28, 29, 30, 31], [16, 17, 18, 19, 20, 25, 22, 23],
+                  [27, 9, 10, 11, 3, 13, 14, 15], [0, 1, 2, 12, 4, 5, 6, 7]], 1,
+                 [23, 15, 0, 21, 11, 12, 8, 16, 14, 2, 30, 18, 13, 4, 29, 19, 3, 5, 26, 20, 1,
+                  24, 25, 10, 27, 6],
+                 [(31, 153.0), (28, 153.0)], id="NS, equal values: the first listed"),
+    pytest.param([[0, 1, 2, 28, 4, 5, 6, 7], [16, 17, 18, 19, 20, 21, 22, 23],
+                  [8, 9, 10, 11, 12, 13, 25, 15], [24, 14, 26, 27, 3, 29, 30, 31]], 0,
+                 [20, 8, 26, 6, 28, 23, 25, 29, 14, 2, 21, 15, 0, 16, 13, 3],
+                 [(31, 120.0), (30, 120.0), (27, 120.0), (24, 120.0)],
+                 id="EW, equal values: the first listed, not the lowest card"),
+    pytest.param([[0, 13, 2, 3, 4, 5, 30, 7], [24, 25, 26, 27, 28, 29, 6, 31],
+                  [16, 17, 18, 19, 20, 21, 22, 1], [8, 9, 10, 11, 12, 23, 14, 15]], 0,
+                 [27, 1, 23, 30, 20, 10, 4, 6, 29, 19, 11, 5, 13, 25, 17],
+                 [(15, 131.0), (14, 132.0), (12, 146.0), (8, 146.0), (9, 146.0)],
+                 id="EW, known from the play: the lowest value"),
+]
+
+
+@pytest.mark.parametrize("hands, trump, cards, exact", PINNED)
+def test_a_single_possible_world_is_solved_once(hands, trump, cards, exact):
+    env = Env.deal_with_hands(0, hands)
+    env.set_contract(trump, 80, 0, 0)
+    env.set_phase_playing()
+    env.dede_init()
+    for card in cards:
+        env.dede_step(card)
+    stats = env.action_dede_with_stats(LONG)
+    assert (stats["card_scores"], stats["determinizations"]) == (exact, 1)
+    assert stats["best_action"] == env.action_oracle_dd() == exact[0][0]
+    assert env.action_dede(LONG) == exact[0][0]
+
+
 def test_positions_the_solver_cannot_play_are_refused_as_the_oracle_refuses_them():
     short = Env.deal_with_hands(0, [[0, 1], [2], [3], [4]])
     short.set_contract(0, 80, 0, 0)
