@@ -4,6 +4,7 @@ Methods still being built in the extension are listed here too; `hasattr(Env, na
 whether a build has them.
 """
 import builtins
+import os
 from collections.abc import Sequence
 from typing import Any, final
 
@@ -200,7 +201,7 @@ class Env:
         Sees all hands — strongest possible play but "cheats".
         """
 
-    def load_belief_net(self, path: str) -> None:
+    def load_belief_net(self, path: str | os.PathLike[str]) -> None:
         """Load a BeliefNet model for NN-based beliefs in IS-DD.
         Call once, then dede_init() will use it for all searches.
         """
@@ -248,7 +249,7 @@ class Env:
     def get_observation(self) -> list[float]:
         """Get observation (415 floats) for current state."""
 
-    def load_dmc_model(self, path: str, hidden: int | None = None) -> None:
+    def load_dmc_model(self, path: str | os.PathLike[str], hidden: int | None = None) -> None:
         """Load DMC Q-network weights from a raw binary file.
         Call once, then use action_dmc_with_stats() for inference.
         """
@@ -262,7 +263,7 @@ class Env:
         Only valid during play phase. Requires load_dmc_model() first.
         """
 
-    def load_bid_model(self, path: str, hidden: int | None = None) -> None:
+    def load_bid_model(self, path: str | os.PathLike[str], hidden: int | None = None) -> None:
         """Load NN bid model weights from a raw binary file.
         Call once, then use action_bid_nn() for inference.
         """

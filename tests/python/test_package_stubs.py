@@ -55,17 +55,19 @@ def test_stub_docstrings_are_the_module_docstrings():
 
 def test_mypy_checks_the_package_and_user_code_with_the_stub(tmp_path):
     user = tmp_path / "user.py"
-    user.write_text("from _mirtal import Env\n"
+    user.write_text("import pathlib\n"
+                    "from _mirtal import Env\n"
                     "from mirtal.pettingzoo import raw_env\n"
                     "env = Env()\n"
                     "points: list[int] = env.get_points()\n"
+                    "env.load_dmc_model(pathlib.Path('dmc.bin'), hidden=16)\n"  # any path open() takes
                     "env.step('80s')\n")
     done = subprocess.run([sys.executable, "-m", "mypy", "--config-file",
                            str(ROOT / "pyproject.toml"), "--cache-dir", str(tmp_path / "cache"),
                            str(ROOT / "python" / "mirtal"), str(user)],
                           capture_output=True, text=True, env=mypy_env(), cwd=ROOT / "python")
     errors = [line for line in done.stdout.splitlines() if ": error:" in line]
-    assert len(errors) == 1 and "user.py:5" in errors[0] and '"step"' in errors[0], done.stdout
+    assert len(errors) == 1 and "user.py:7" in errors[0] and '"step"' in errors[0], done.stdout
 
 
 def test_stubtest_passes_for_the_batched_environment(tmp_path):
