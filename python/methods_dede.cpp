@@ -67,12 +67,15 @@ PyObject* dede_answer(PyObject* self, const char* function, FastArgs args, Py_ss
   if (bidding && stats) return stats_dict(default_bid(env.state), PyList_New(0), 0, 0.0);
   if (!env.dede_initialised) return raise_runtime(kNotInitialised);
   if (bidding) return PyLong_FromLong(default_bid(env.state));
-  const double start = monotonic_ms();
-  const std::optional<IsDdResult> result = dede_search(env, time_ms);
-  if (!result) return nullptr;
-  if (!stats) return PyLong_FromLong(result->best_card);
-  const double elapsed = monotonic_ms() - start;
-  return stats_dict(result->best_card, card_score_list(*result), result->worlds, elapsed);
+  // The first solve of the Env makes its tables: running out of memory is a MemoryError.
+  return guarded([&]() -> PyObject* {
+    const double start = monotonic_ms();
+    const std::optional<IsDdResult> result = dede_search(env, time_ms);
+    if (!result) return nullptr;
+    if (!stats) return PyLong_FromLong(result->best_card);
+    const double elapsed = monotonic_ms() - start;
+    return stats_dict(result->best_card, card_score_list(*result), result->worlds, elapsed);
+  });
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 """The sampled double-dummy search from Python: its set-up rules, its step, its statistics and the
 beliefs it reports."""
+import os
 import random
 import signal
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -174,6 +178,39 @@ def test_positions_the_solver_cannot_play_are_refused_as_the_oracle_refuses_them
     for method in ("action_dede", "action_dede_with_stats"):
         with pytest.raises(ValueError, match=f"^{oracle.value}$"):
             getattr(short, method)(1)
+
+
+# Run in a process of its own, with no room left for the solver's tables that the Env makes at
+# its first search.
+OUT_OF_MEMORY = textwrap.dedent("""
+    import resource, sys
+    from _mirtal import Env
+    env = Env.deal_with_hands(0, [[0, 9, 18, 27, 4, 13, 22, 31], [8, 17, 26, 3, 12, 21, 30, 7],
+                                  [16, 25, 2, 11, 20, 29, 6, 15], [24, 1, 10, 19, 28, 5, 14, 23]])
+    env.set_contract(0, 80, 0, 0)
+    env.set_phase_playing()
+    env.dede_init()
+    search = getattr(env, sys.argv[1])
+    used = next(int(line.split()[1]) * 1024 for line in open("/proc/self/status")
+                if line.startswith("VmSize:"))
+    resource.setrlimit(resource.RLIMIT_AS, (used + 256 * 1024, resource.RLIM_INFINITY))
+    try:
+        search(1)
+    except MemoryError:
+        print("MemoryError")
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    print(search(1) is not None)
+""")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux")
+                    or "asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="an address-space limit on Linux, without a sanitizer's reservations")
+@pytest.mark.parametrize("method", ["action_dede", "action_dede_with_stats"])
+def test_no_memory_for_the_solver_is_a_memory_error(method):
+    done = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY, method], capture_output=True,
+                          text=True, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert (done.returncode, done.stdout.split()) == (0, ["MemoryError", "True"]), done.stderr
 
 
 def test_heuristic_weights_are_the_card_beliefs_normalised_per_card():
