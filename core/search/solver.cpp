@@ -7,6 +7,7 @@
 #include "engine/setup.h"
 #include "engine/trick.h"
 #include "search/dd_bounds.h"
+#include "search/dd_endgame.h"
 
 namespace mirtal {
 
@@ -23,19 +24,6 @@ int value_after(const GameState& s, int card, int alpha, int beta, DdTables& t) 
   GameState next = s;
   play_card(next, card);
   return next.phase == kDone ? next.points[0] : search(next, alpha, beta, t);
-}
-
-// Every card of the last trick is forced: each hand holds its last card.
-int last_trick_value(const GameState& s) {
-  const int trump = s.contract.trump;
-  const CardSet cards = trick_cards(s) | s.hands[0] | s.hands[1] | s.hands[2] | s.hands[3];
-  const int lead = s.trick_count ? s.trick[s.trick_leader] : lowest_card(s.hands[s.trick_leader]);
-  const int winner = winning_card(cards, suit_of(lead), trump);
-  if (!contains(s.hands[0] | s.hands[2], winner) && s.trick[0] != winner && s.trick[2] != winner)
-    return s.points[0];
-  int points = ns_last_trick_bonus(s);
-  for (CardSet c = cards; c; c &= c - 1) points += card_points(lowest_card(c), trump);
-  return s.points[0] + points;
 }
 
 // What remains to be scored depends on the tricks each team has won only through the
@@ -90,28 +78,6 @@ class ChildEntries {
   int count_ = 0;
 };
 
-// Plain alpha-beta over the last two tricks: with two cards a hand, ordering and the table
-// cost more than they save.
-int endgame_search(const GameState& s, int alpha, int beta) {
-  if (s.completed_tricks() == 7) return last_trick_value(s);
-  const bool maximising = ns_to_move(s);
-  int best = maximising ? kNoValueForNs : kNoValueForEw;
-  for (CardSet legal = legal_plays(s); legal; legal &= legal - 1) {
-    GameState next = s;
-    play_card(next, lowest_card(legal));
-    const int v = endgame_search(next, alpha, beta);
-    if (maximising) {
-      best = std::max(best, v);
-      alpha = std::max(alpha, v);
-    } else {
-      best = std::min(best, v);
-      beta = std::min(beta, v);
-    }
-    if (alpha >= beta) break;
-  }
-  return best;
-}
-
 // Stores what a search with the window (alpha0, beta0) learnt, tightening an entry that
 // already holds bounds for this position.
 void store(DdSlot slot, int completed, int base, int best, int alpha0, int beta0, int card) {
@@ -134,7 +100,7 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   if (upper <= alpha) return upper;
   if (beta <= ns_points) return ns_points;
   const int completed = s.completed_tricks();
-  if (completed == 7) return last_trick_value(s);
+  if (completed == 7) return dd_endgame_value(s, alpha, beta);
 
   const CardSet legal = legal_plays(s);
   if (card_count(legal) == 1) return value_after(s, lowest_card(legal), alpha, beta, t);
@@ -164,7 +130,7 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   }
 
   if (completed == 6) {
-    const int best = endgame_search(s, alpha, beta);
+    const int best = dd_endgame_value(s, alpha, beta);
     // Positions this deep are always searched this way, so the entry needs no card.
     if (slot.entry) store(slot, completed, ns_points, best, alpha, beta, 0);
     return best;

@@ -6,6 +6,7 @@
 
 #include "engine/play.h"
 #include "search/dd_bounds.h"
+#include "search/dd_endgame.h"
 #include "test_support.h"
 
 namespace mirtal {
@@ -103,6 +104,24 @@ TEST(DdSolver, MatchesBruteForceOnEndgames) {
     EXPECT_EQ(dd_best_card(s, tables), root.best_card) << line;
   }
   EXPECT_GT(with_equivalent_cards, 50);
+}
+
+// The bare-hands search of the last two tricks, from every card of them (capot bonus and
+// mid-trick starts included), in full and in the narrow windows the table searches pass it.
+TEST(DdSolver, LastTwoTricksMatchBruteForce) {
+  Rng rng = seeded_rng(37);
+  int capots = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const GameState s = test::random_position(rng, 24 + static_cast<int>(rng.below(8)));
+    if (s.phase != kPlaying) continue;
+    const int truth = brute_force(s);
+    capots += s.tricks_won[1] == 0 && truth > kDealPoints;
+    ASSERT_EQ(dd_endgame_value(s, kDdMinValue - 1, kDdMaxValue + 1), truth) << to_cfn(s);
+    const int alpha = static_cast<int>(rng.below(253)) - 1;
+    const int beta = rng.below(2) ? alpha + 1 : alpha + 1 + static_cast<int>(rng.below(60));
+    expect_window_result(dd_endgame_value(s, alpha, beta), truth, alpha, beta);
+  }
+  EXPECT_GT(capots, 10);
 }
 
 // Values of seeded full deals, checked once against the brute force with its values at trick
