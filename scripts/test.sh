@@ -83,13 +83,15 @@ if platform.python_implementation() == "CPython" and sys.version_info >= (3, 10)
 version_of() { "$1" -c 'import sys; print("%d.%d" % sys.version_info[:2])'; }
 venv_of() { echo "build/venvs/cpython-$(version_of "$1")"; }
 
-# Packages that the environment of an interpreter version gets beside the package and its test
-# extras. torch serves the networks' cross-check against PyTorch (skipped without it): its CPU wheel
-# 2.13.0 is on this machine's disk for CPython 3.11 only; for any other interpreter pip would
-# download a CUDA build of several gigabytes, so it is not installed there.
-extra_packages_for() {
+# The extras that the environment of an interpreter version gets beside "test". The first
+# interpreter (the default python3, 3.11 here) runs the optional paths too: the networks'
+# cross-check against PyTorch, matches on a local Ray instance and the arena's plot. torch's CPU
+# wheel 2.13.0 is on this machine's disk for CPython 3.11 only; for any other interpreter pip
+# would download a CUDA build of several gigabytes, so it is not installed there.
+extras_for() {
   case "$1" in
-    3.11) echo "torch==2.13.0" ;;
+    3.11) echo "test,torch,ray,plot" ;;
+    *) echo "test" ;;
   esac
 }
 
@@ -115,7 +117,7 @@ python_tests() {
   venv=$(venv_of "$1")
   section "Python tests with $("$1" --version) in $venv"
   "$1" -m venv "$venv"
-  "$venv/bin/python" -m pip install -q ".[test]" $(extra_packages_for "$(version_of "$1")")
+  "$venv/bin/python" -m pip install -q ".[$(extras_for "$(version_of "$1")")]"
   "$venv/bin/mirtal" play --seed 1 >/dev/null  # the README's one-deal transcript
   (cd tests/python && "../../$venv/bin/python" -m pytest -q -p no:cacheprovider)
 }
