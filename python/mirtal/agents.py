@@ -126,19 +126,19 @@ def describe(info: AgentInfo) -> str:
     return f"{info.name}{mark}{missing}: {info.summary}; cost: {info.cost}{timing}"
 
 
-def marked(spec: str) -> str:
-    """A card player's spec with the mark of an agent that reads all hands."""
-    info = PLAYERS.get(spec.partition(":")[0])
-    return spec + (" [sees all hands]" if info and info.sees_all_hands else "")
+def marked(choice: str) -> str:
+    """A card player's name with the mark of an agent that reads all hands."""
+    info = PLAYERS.get(choice.partition(":")[0])
+    return choice + (" [sees all hands]" if info and info.sees_all_hands else "")
 
 
 def _table(kind: str) -> dict[str, AgentInfo]:
     return PLAYERS if kind == "player" else BIDDERS
 
 
-def lookup(spec: str, kind: str) -> tuple[AgentInfo, str]:
-    """The agent of `spec` ("name" or "name:FILE") and its weight file ("" when none)."""
-    name, _, path = spec.partition(":")
+def lookup(choice: str, kind: str) -> tuple[AgentInfo, str]:
+    """The agent of `choice` ("name" or "name:FILE") and its weight file ("" when none)."""
+    name, _, path = choice.partition(":")
     table = _table(kind)
     info = table.get(name)
     if info is None or not is_available(info):
@@ -220,9 +220,9 @@ def _action(decision: int | dict) -> int:
     return decision["best_action"] if isinstance(decision, dict) else decision
 
 
-def make(spec: str, kind: str, budget_ms: int | None = None) -> Agent:
-    """The agent named by `spec` ("heuristic", "oracle_mcts", "dmc:weights.bin"...)."""
-    info, weights = lookup(spec, kind)
+def make(choice: str, kind: str, budget_ms: int | None = None) -> Agent:
+    """The agent named by `choice` ("heuristic", "oracle_mcts", "dmc:weights.bin"...)."""
+    info, weights = lookup(choice, kind)
     budget = DEFAULT_BUDGET_MS if budget_ms is None else budget_ms
     if info.setup or info.loader:
         return MirrorAgent(info, budget, weights)

@@ -99,8 +99,8 @@ def _position(cfn: str) -> _mirtal.Env:
 
 def run_arena(options: argparse.Namespace) -> None:
     a = options.a or agents.strongest_honest_player()
-    for spec in (a, options.b):
-        agents.lookup(spec, "player")
+    for choice in (a, options.b):
+        agents.lookup(choice, "player")
     agents.lookup(options.bidder, "bidder")
     match = arena.Match(a, options.b, options.deals, options.seed, options.bidder, options.budget)
     progress = None if options.quiet else arena.progress_bar(match.deals)
@@ -112,8 +112,8 @@ def run_arena(options: argparse.Namespace) -> None:
         except distributed.RayMissing as error:
             raise UsageError(str(error)) from None
     print(arena.table(summary))
-    for spec in (a, options.b):
-        info, _ = agents.lookup(spec, "player")
+    for choice in (a, options.b):
+        info, _ = agents.lookup(choice, "player")
         if not info.reproducible:
             print(f"note: {info.name} searches against the clock: its results vary run to run")
     if options.json:

@@ -11,25 +11,25 @@ from mirtal import agents, deal
 def test_every_name_resolves_to_a_method_or_names_the_available_ones():
     for kind, table in (("player", agents.PLAYERS), ("bidder", agents.BIDDERS)):
         for name, info in table.items():
-            spec = f"{name}:weights.bin" if info.loader else name
+            choice = f"{name}:weights.bin" if info.loader else name
             if agents.is_available(info):
                 assert hasattr(Env, info.method)
                 if not info.loader:  # weight files are not part of the tests
-                    agents.make(spec, kind)
+                    agents.make(choice, kind)
             else:
                 with pytest.raises(agents.AgentError, match="not available in this build") as err:
-                    agents.make(spec, kind)
+                    agents.make(choice, kind)
                 assert ", ".join(agents.available(kind)) in str(err.value)
 
 
-@pytest.mark.parametrize("spec, kind, message", [
+@pytest.mark.parametrize("choice, kind, message", [
     ("alphazero", "player", "card player 'alphazero' is unknown; available: random, heuristic"),
     ("heuristic", "bidder", "bidder 'heuristic' is unknown; available: improved"),
     ("heuristic:file.bin", "player", "heuristic takes no weight file"),
 ])
-def test_refusals(spec, kind, message):
+def test_refusals(choice, kind, message):
     with pytest.raises(agents.AgentError, match=message):
-        agents.make(spec, kind)
+        agents.make(choice, kind)
 
 
 def test_agents_that_read_all_hands_are_marked():
