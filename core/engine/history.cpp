@@ -1,7 +1,5 @@
 #include "engine/history.h"
 
-#include <algorithm>
-
 #include "engine/actions.h"
 
 namespace mirtal {
@@ -18,8 +16,9 @@ void DealHistory::record_bid(int seat, int action) {
 }
 
 void DealHistory::record_play(int seat, int card) {
-  const bool recorded = std::find(plays.begin(), plays.end(), card) != plays.end();
-  if (!recorded) plays.push_back(static_cast<uint8_t>(card));
+  // Every card in `plays` is in some seat's played set, and only those.
+  const CardSet recorded = played_by_seat[0] | played_by_seat[1] | played_by_seat[2] | played_by_seat[3];
+  if (!contains(recorded, card)) plays.push_back(static_cast<uint8_t>(card));
   played_by_seat[seat] |= card_bit(card);
 }
 
