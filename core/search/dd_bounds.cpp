@@ -22,9 +22,9 @@ struct Cash {
   int tricks;
 };
 
-Cash leader_cash(const GameState& s) {
-  const int trump = s.contract.trump;
-  const int leader = s.trick_leader;
+Cash leader_cash(const DdPosition& s) {
+  const int trump = s.trump;
+  const int leader = s.leader;
   const int opponents[2] = {next_seat(leader), next_seat(partner_of(leader))};
   const CardSet mine = s.hands[leader];
   const CardSet others =
@@ -68,15 +68,15 @@ Cash leader_cash(const GameState& s) {
 
 }  // namespace
 
-DdBounds dd_sure_bounds(const GameState& s) {
-  const int trump = s.contract.trump;
+DdBounds dd_sure_bounds(const DdPosition& s) {
+  const int trump = s.trump;
   const unsigned ns = kByTrumpStrength[suit_byte(s.hands[0] | s.hands[2], trump)];
   const unsigned ew = kByTrumpStrength[suit_byte(s.hands[1] | s.hands[3], trump)];
   int ns_sure = master_trump_points(ns, ew);
   int ew_sure = master_trump_points(ew, ns);
   const Cash cash = leader_cash(s);
-  const int remaining = 8 - s.completed_tricks();
-  const bool leader_ns = team_of(s.trick_leader) == 0;
+  const int remaining = 8 - s.completed();
+  const bool leader_ns = team_of(s.leader) == 0;
   const bool takes_all = cash.tricks == remaining;
   (leader_ns ? ns_sure : ew_sure) += cash.points;
   // NS's share of the last-trick bonus: none when EW surely take every trick left.

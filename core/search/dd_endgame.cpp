@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/play.h"
-#include "engine/trick.h"
 
 namespace mirtal {
 
@@ -91,21 +90,12 @@ int trick_value(const Endgame& e, const Trick& t, int tricks_left, int alpha, in
 
 }  // namespace
 
-int dd_endgame_value(const GameState& s, int alpha, int beta) {
-  const Endgame e{{s.hands[0], s.hands[1], s.hands[2], s.hands[3]},
-                  s.contract.trump,
-                  s.points[0],
-                  s.tricks_won[1] != 0};
-  Trick t{s.current_player, s.trick_count, 0, kNoCard, s.trick_leader, 0};
-  if (s.trick_count) {
-    const CardSet on_table = trick_cards(s);
-    t.led = suit_of(s.trick[s.trick_leader]);
-    t.top = winning_card(on_table, t.led, e.trump);
-    t.winner = seat_of_card(s.trick, s.trick_leader, t.top);
-    t.points = points_of(on_table, e.trump);
-  }
-  const int tricks_left = 8 - s.completed_tricks();
-  if (tricks_left == 1 && s.trick_count == 0) return last_trick_value(e, s.trick_leader);
+int dd_endgame_value(const DdPosition& p, int alpha, int beta) {
+  const Endgame e{{p.hands[0], p.hands[1], p.hands[2], p.hands[3]}, p.trump, p.points[0],
+                  p.tricks[1] != 0};
+  const Trick t{p.seat, p.count, p.led, p.top, p.winner, p.trick_points};
+  const int tricks_left = 8 - p.completed();
+  if (tricks_left == 1 && p.count == 0) return last_trick_value(e, p.leader);
   return trick_value(e, t, tricks_left, alpha, beta);
 }
 

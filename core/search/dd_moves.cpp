@@ -44,12 +44,23 @@ constexpr unsigned shared_points_ranks(const uint8_t points[8]) {
 }
 constexpr unsigned kSharedPlainRanks = shared_points_ranks(kPlainPoints);
 constexpr unsigned kSharedTrumpRanks = shared_points_ranks(kTrumpPoints);
+constexpr CardSet kSharedRanksOfEverySuit = CardSet{kSharedPlainRanks} * 0x01010101u;
+// Two such cards of one suit then lie one or two bits apart, never across a suit's byte.
+static_assert(kSharedPlainRanks < 8 && kSharedTrumpRanks < 8);
 
 }  // namespace
 
-CardSet reduce_equivalent_cards(const GameState& s, CardSet legal) {
-  const CardSet others = ~(s.hands[s.current_player] | s.played) | trick_cards(s);
-  const int trump = s.contract.trump;
+CardSet reduce_equivalent_cards(const GameState& state, CardSet legal) {
+  return reduce_equivalent_cards(dd_position(state), legal);
+}
+
+CardSet reduce_equivalent_cards(const DdPosition& p, CardSet legal) {
+  const int trump = p.trump;
+  // Most positions hold no two cards of one suit with shared points: a test of the whole set.
+  const CardSet shared = legal & ((kSharedRanksOfEverySuit & ~suit_mask(trump)) |
+                                  (CardSet{kSharedTrumpRanks} << suit_shift(trump)));
+  if (!(shared & ((shared >> 1) | (shared >> 2)))) return legal;
+  const CardSet others = ~(p.hands[p.seat] | p.played) | p.on_table;
   CardSet reduced = legal;
   for (int suit = 0; suit < 4; ++suit) {
     const unsigned mine = suit_byte(legal, suit);
@@ -85,8 +96,8 @@ bool beats(int card, int best, int trump) {
 
 // A master that no opponent can ruff; a low lead to a suit the partner takes (his card tops
 // both opponents' and neither of them can ruff); or one he can ruff while they must follow.
-int plain_lead_bonus(const GameState& s, int seat, int suit, int points, bool master) {
-  const int trump = s.contract.trump;
+int plain_lead_bonus(const DdPosition& s, int seat, int suit, int points, bool master) {
+  const int trump = s.trump;
   const CardSet partner = s.hands[partner_of(seat)];
   const CardSet rivals = s.hands[next_seat(seat)] | s.hands[next_seat(partner_of(seat))];
   bool rivals_follow = true, rival_ruffs = false;
@@ -104,9 +115,9 @@ int plain_lead_bonus(const GameState& s, int seat, int suit, int points, bool ma
 
 }  // namespace
 
-DdMovePicker::DdMovePicker(const GameState& s, CardSet moves, int table_card, uint16_t killers,
+DdMovePicker::DdMovePicker(const DdPosition& p, CardSet moves, int table_card, uint16_t killers,
                            DdOrder order)
-    : state_(s), moves_(moves), order_(order) {
+    : position_(p), moves_(moves), order_(order) {
   for (int card : {table_card, killers & 0xFF, killers >> 8})
     if (card < kNumCards && contains(moves_ & ~placed_, card)) {
       first_[placed_count_++] = static_cast<uint8_t>(card);
@@ -120,14 +131,10 @@ int DdMovePicker::next() {
   if (!rest_count_) return kNoCard;
   int best = 0;
   for (int i = 1; i < rest_count_; ++i)
-    if (scores_[i] > scores_[best]) best = i;
-  const int card = rest_[best];
-  --rest_count_;
-  for (int i = best; i < rest_count_; ++i) {
-    rest_[i] = rest_[i + 1];
-    scores_[i] = scores_[i + 1];
-  }
-  return card;
+    if (ranked_[i] > ranked_[best]) best = i;
+  const int32_t ranked = ranked_[best];
+  ranked_[best] = ranked_[--rest_count_];
+  return kNumCards - 1 - (ranked & 0xFF);
 }
 
 // Leads: masters first (no other hand holds a stronger card of the suit) unless an opponent
@@ -138,15 +145,15 @@ int DdMovePicker::next() {
 // that loses, risks as few as it can.
 void DdMovePicker::score_rest() {
   scored_ = true;
-  const GameState& s = state_;
-  const int trump = s.contract.trump;
-  const int seat = s.current_player;
+  const DdPosition& s = position_;
+  const int trump = s.trump;
+  const int seat = s.seat;
   const CardSet others = (s.hands[0] | s.hands[1] | s.hands[2] | s.hands[3]) & ~s.hands[seat];
-  const bool leading = s.trick_count == 0;
-  const int led = leading ? 0 : suit_of(s.trick[s.trick_leader]);
-  const int best = leading ? 0 : winning_card(trick_cards(s), led, trump);
-  const bool partner_wins = !leading && s.trick[partner_of(seat)] == best;
-  const bool last = s.trick_count == 3;
+  const bool leading = s.count == 0;
+  const int led = leading ? 0 : s.led;
+  const int best = leading ? 0 : s.top;
+  const bool partner_wins = !leading && s.winner == partner_of(seat);
+  const bool last = s.count == 3;
   const bool rivals_trumps =
       ((s.hands[next_seat(seat)] | s.hands[next_seat(partner_of(seat))]) & suit_mask(trump)) != 0;
   for (CardSet rest = moves_ & ~placed_; rest; rest &= rest - 1) {
@@ -175,8 +182,7 @@ void DdMovePicker::score_rest() {
       else
         score = wins ? 50 - points : -points;
     }
-    rest_[rest_count_] = static_cast<uint8_t>(card);
-    scores_[rest_count_++] = static_cast<int16_t>(score);
+    ranked_[rest_count_++] = score * 256 + (kNumCards - 1 - card);
   }
 }
 

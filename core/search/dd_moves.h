@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/state.h"
+#include "search/dd_position.h"
 
 namespace mirtal {
 
@@ -11,6 +12,7 @@ namespace mirtal {
 // move: same points and no card between them in the suit's order other than the mover's own
 // or cards gone in earlier tricks. Cards of the current trick separate like unplayed ones,
 // since the trick's winner still depends on them.
+CardSet reduce_equivalent_cards(const DdPosition& position, CardSet legal);
 CardSet reduce_equivalent_cards(const GameState& state, CardSet legal);
 
 // The weakest card of `cards` in the suit of `card` that is stronger than it (trump order in the
@@ -31,15 +33,18 @@ enum class DdOrder : uint8_t { kSearch, kRoot };
 // rest as `order` ranks them, scored only once the first ones are spent.
 class DdMovePicker {
  public:
-  DdMovePicker(const GameState& state, CardSet moves, int table_card, uint16_t killers,
+  DdMovePicker(const DdPosition& position, CardSet moves, int table_card, uint16_t killers,
                DdOrder order = DdOrder::kSearch);
+  // The picker reads the position when it scores, after construction.
+  DdMovePicker(const DdPosition&& position, CardSet, int, uint16_t, DdOrder = DdOrder::kSearch) =
+      delete;
   // The next card, kNoCard when all are out.
   int next();
 
  private:
   void score_rest();
 
-  const GameState& state_;
+  const DdPosition& position_;
   CardSet moves_;
   DdOrder order_;
   CardSet placed_ = 0;
@@ -47,8 +52,9 @@ class DdMovePicker {
   int placed_count_ = 0, next_placed_ = 0;
   bool scored_ = false;
   int rest_count_ = 0;
-  uint8_t rest_[8];
-  int16_t scores_[8];
+  // Score in the high bits, then the card's complement: the largest is the card to hand out
+  // next, the lower card among equal scores, whatever the order the array is left in.
+  int32_t ranked_[8];
 };
 
 }  // namespace mirtal

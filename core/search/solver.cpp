@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/play.h"
 #include "engine/setup.h"
-#include "engine/trick.h"
 #include "search/dd_bounds.h"
 #include "search/dd_endgame.h"
 
@@ -16,14 +14,14 @@ namespace {
 constexpr int kNoValueForNs = -32768;
 constexpr int kNoValueForEw = 32767;
 
-bool ns_to_move(const GameState& s) { return team_of(s.current_player) == 0; }
+bool ns_to_move(const DdPosition& p) { return team_of(p.seat) == 0; }
 
-int search(const GameState& s, int alpha, int beta, DdTables& t);
+int search(const DdPosition& p, int alpha, int beta, DdTables& t);
 
-int value_after(const GameState& s, int card, int alpha, int beta, DdTables& t) {
-  GameState next = s;
-  play_card(next, card);
-  return next.phase == kDone ? next.points[0] : search(next, alpha, beta, t);
+int value_after(const DdPosition& p, int card, int alpha, int beta, DdTables& t) {
+  DdPosition next = p;
+  dd_play(next, card);
+  return next.over() ? next.points[0] : search(next, alpha, beta, t);
 }
 
 // What remains to be scored depends on the tricks each team has won only through the
@@ -38,22 +36,18 @@ uint64_t table_key(uint32_t played, int leader, int ns_tricks, int completed) {
 // any card is searched (enhanced transposition cut-off).
 class ChildEntries {
  public:
-  ChildEntries() = default;
-  ChildEntries(const GameState& s, CardSet moves, DdTables& t) : tables_(&t) {
-    const int trump = s.contract.trump;
-    const int led = suit_of(s.trick[s.trick_leader]);
-    const CardSet on_table = trick_cards(s);
-    const int completed = s.completed_tricks() + 1;
-    int trick_points = 0;
-    for (CardSet c = on_table; c; c &= c - 1) trick_points += card_points(lowest_card(c), trump);
+  // Left unfilled (no entry) until fetch: most nodes do not close a trick.
+  ChildEntries() {}
+  void fetch(const DdPosition& p, CardSet moves, DdTables& t) {
+    tables_ = &t;
+    const int completed = p.completed() + 1;
+    const CardSet beating = kCardsBeating[p.trump][p.top];
     for (; moves; moves &= moves - 1) {
       const int card = lowest_card(moves);
-      const int top = winning_card(on_table | card_bit(card), led, trump);
-      const int winner = top == card ? s.current_player : seat_of_card(s.trick, s.trick_leader, top);
+      const int winner = contains(beating, card) ? p.seat : p.winner;
       const bool ns_wins = team_of(winner) == 0;
-      keys_[count_] =
-          table_key(s.played | card_bit(card), winner, s.tricks_won[0] + ns_wins, completed);
-      ns_points_[count_] = s.points[0] + (ns_wins ? trick_points + card_points(card, trump) : 0);
+      keys_[count_] = table_key(p.played | card_bit(card), winner, p.tricks[0] + ns_wins, completed);
+      ns_points_[count_] = p.points[0] + (ns_wins ? p.trick_points + card_points(card, p.trump) : 0);
       t.prefetch(keys_[count_]);
       ++count_;
     }
@@ -92,27 +86,28 @@ void store(DdSlot slot, int completed, int base, int best, int alpha0, int beta0
   *slot.entry = dd_entry::make(slot.tag, 8 - completed, lower, upper, card);
 }
 
-int search(const GameState& s, int alpha, int beta, DdTables& t) {
+int search(const DdPosition& s, int alpha, int beta, DdTables& t) {
   if (++t.nodes % kDdPollNodes == 0 && t.interrupt()) throw DdInterrupted{};
-  if (s.phase == kDone) return s.points[0];
+  if (s.over()) return s.points[0];
   const int ns_points = s.points[0];
   const int upper = dd_ceiling(s);
   if (upper <= alpha) return upper;
   if (beta <= ns_points) return ns_points;
-  const int completed = s.completed_tricks();
+  const int completed = s.completed();
   if (completed == 7) return dd_endgame_value(s, alpha, beta);
 
-  const CardSet legal = legal_plays(s);
+  const CardSet legal = dd_legal(s);
   if (card_count(legal) == 1) return value_after(s, lowest_card(legal), alpha, beta, t);
   // The trick's last card leads to trick starts, whose entries are fetched right away.
-  const bool closes_trick = s.trick_count == 3 && completed < 6;
-  const ChildEntries children = closes_trick ? ChildEntries(s, legal, t) : ChildEntries();
+  const bool closes_trick = s.count == 3 && completed < 6;
+  ChildEntries children;
+  if (closes_trick) children.fetch(s, legal, t);
 
   // Bounds and the table are used at trick starts only, where positions recur.
   DdSlot slot{nullptr, 0};
   int table_card = kNoCard;
-  if (s.trick_count == 0) {
-    slot = t.find(table_key(s.played, s.trick_leader, s.tricks_won[0], completed));
+  if (s.count == 0) {
+    slot = t.find(table_key(s.played, s.leader, s.tricks[0], completed));
     if (slot.found()) {
       const int lower = dd_entry::lower(*slot.entry) + ns_points;
       const int upper_bound = dd_entry::upper(*slot.entry) + ns_points;
@@ -136,7 +131,7 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
     return best;
   }
   const bool maximising = ns_to_move(s);
-  const int ply = 4 * completed + s.trick_count;
+  const int ply = 4 * completed + s.count;
   const CardSet moves = reduce_equivalent_cards(s, legal);
   if (closes_trick) {
     const int cut = children.cutoff(maximising, alpha, beta);
@@ -144,7 +139,7 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
   }
   // Killers help at leads only: when following, how each card fares in the trick orders
   // the moves better than what cut off a sibling.
-  DdMovePicker picker(s, moves, table_card, s.trick_count ? kNoKillers : t.killers(ply));
+  DdMovePicker picker(s, moves, table_card, s.count ? kNoKillers : t.killers(ply));
   const int alpha0 = alpha, beta0 = beta;
   int best = maximising ? kNoValueForNs : kNoValueForEw;
   int best_card = kNoCard;
@@ -177,39 +172,42 @@ int search(const GameState& s, int alpha, int beta, DdTables& t) {
 
 // Whether NS can force at least one trick, from a position where NS has none yet. The
 // table holds the answers of trick starts, exact, as 0 or 1 in both bounds.
-bool ns_can_win_a_trick(const GameState& s, DdTables& t) {
-  if (s.tricks_won[0] != 0) return true;
-  if (s.phase == kDone) return false;
+bool ns_can_win_a_trick(const DdPosition& s, DdTables& t) {
+  if (s.tricks[0] != 0) return true;
+  if (s.over()) return false;
   DdSlot slot{nullptr, 0};
-  if (s.trick_count == 0) {
-    slot = t.find(dd_trick_start_key(s.played, s.trick_leader, 0));
+  if (s.count == 0) {
+    slot = t.find(dd_trick_start_key(s.played, s.leader, 0));
     if (slot.found()) return dd_entry::lower(*slot.entry) != 0;
   }
   // NS needs one card that wins a trick, EW one that keeps NS without.
   const bool maximising = ns_to_move(s);
   bool wins = !maximising;
-  for (CardSet moves = reduce_equivalent_cards(s, legal_plays(s)); moves; moves &= moves - 1) {
-    GameState next = s;
-    play_card(next, lowest_card(moves));
+  for (CardSet moves = reduce_equivalent_cards(s, dd_legal(s)); moves; moves &= moves - 1) {
+    DdPosition next = s;
+    dd_play(next, lowest_card(moves));
     if (ns_can_win_a_trick(next, t) == maximising) {
       wins = maximising;
       break;
     }
   }
   if (slot.entry)
-    *slot.entry = dd_entry::make(slot.tag, 8 - s.completed_tricks(), wins, wins, 0);
+    *slot.entry = dd_entry::make(slot.tag, 8 - s.completed(), wins, wins, 0);
   return wins;
 }
 
 }  // namespace
 
 int dd_search(const GameState& state, int alpha, int beta, DdTables& tables) {
-  return search(state, alpha, beta, tables);
+  // A deal voided before its first card is over with no trick played.
+  if (state.phase == kDone) return state.points[0];
+  return search(dd_position(state), alpha, beta, tables);
 }
 
-DdRootResult dd_solve_root(const GameState& state, DdTables& tables) {
+DdRootResult dd_solve_root(const GameState& root, DdTables& tables) {
   tables.clear();
-  const CardSet legal = legal_plays(state);
+  const DdPosition state = dd_position(root);
+  const CardSet legal = dd_legal(state);
   const bool maximising = ns_to_move(state);
   // Equivalent cards are worth the same: one card of each run is searched.
   const CardSet searched = reduce_equivalent_cards(state, legal);
@@ -233,7 +231,7 @@ DdRootResult dd_solve_root(const GameState& state, DdTables& tables) {
   for (CardSet rest = legal & ~searched; rest; rest &= rest - 1) {
     int equivalent = lowest_card(rest);
     while (!contains(searched, equivalent))
-      equivalent = next_stronger_card(legal, equivalent, state.contract.trump);
+      equivalent = next_stronger_card(legal, equivalent, state.trump);
     values[lowest_card(rest)] = values[equivalent];
   }
 
@@ -250,9 +248,10 @@ DdRootResult dd_solve_root(const GameState& state, DdTables& tables) {
   return result;
 }
 
-int dd_best_card(const GameState& state, DdTables& tables) {
+int dd_best_card(const GameState& root, DdTables& tables) {
   tables.clear();
-  DdMovePicker picker(state, legal_plays(state), kNoCard, kNoKillers, DdOrder::kRoot);
+  const DdPosition state = dd_position(root);
+  DdMovePicker picker(state, dd_legal(state), kNoCard, kNoKillers, DdOrder::kRoot);
   const bool maximising = ns_to_move(state);
   int best_card = picker.next();
   int best = value_after(state, best_card, kDdMinValue, kDdMaxValue, tables);
@@ -286,7 +285,7 @@ GameState dd_fresh_deal(const GameState& state, int trump) {
 
 bool dd_ns_can_win_a_trick(const GameState& state, DdTables& tables) {
   tables.clear();
-  return ns_can_win_a_trick(state, tables);
+  return state.phase == kDone ? state.tricks_won[0] != 0 : ns_can_win_a_trick(dd_position(state), tables);
 }
 
 std::array<std::array<int, 2>, 4> dd_solve_all_suits(const GameState& state, DdTables& tables) {

@@ -2,6 +2,7 @@
 #include "engine/play.h"
 
 #include "engine/trick.h"
+#include "search/dd_position.h"
 #include "test_support.h"
 
 namespace mirtal {
@@ -70,6 +71,7 @@ TEST(LegalPlays, TrumpObligations) {
     if (!c.trick.empty()) {
       EXPECT_EQ(legal_following_in(s), cards_of(c.legal)) << c.name;
     }
+    EXPECT_EQ(dd_legal(dd_position(s)), cards_of(c.legal)) << c.name;
   }
 }
 
@@ -79,6 +81,7 @@ TEST(LegalPlays, BranchFreeFormAgreesThroughRandomDeals) {
     if (s.trick_count > 0) {
       EXPECT_EQ(legal_following_in(s), legal) << to_cfn(s);
     }
+    EXPECT_EQ(dd_legal(dd_position(s)), legal) << to_cfn(s);
     return random_member(rng, legal);
   });
 }

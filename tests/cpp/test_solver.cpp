@@ -88,7 +88,9 @@ TEST(DdSolver, MatchesBruteForceOnEndgames) {
     std::string root_order;
     for (int i = 0; i < root.count; ++i)
       root_order += std::string(i ? " " : "") + notation(card_bit(root.entries[i].card));
-    EXPECT_EQ(root_order, picked_order(DdMovePicker(s, legal_plays(s), kNoCard, kNoKillers, DdOrder::kRoot)));
+    const DdPosition position = dd_position(s);
+    EXPECT_EQ(root_order,
+              picked_order(DdMovePicker(position, legal_plays(s), kNoCard, kNoKillers, DdOrder::kRoot)));
     const bool ns = team_of(s.current_player) == 0;
     int best = -1;
     for (int i = 0; i < root.count; ++i) {
@@ -116,10 +118,11 @@ TEST(DdSolver, LastTwoTricksMatchBruteForce) {
     if (s.phase != kPlaying) continue;
     const int truth = brute_force(s);
     capots += s.tricks_won[1] == 0 && truth > kDealPoints;
-    ASSERT_EQ(dd_endgame_value(s, kDdMinValue - 1, kDdMaxValue + 1), truth) << to_cfn(s);
+    const DdPosition position = dd_position(s);
+    ASSERT_EQ(dd_endgame_value(position, kDdMinValue - 1, kDdMaxValue + 1), truth) << to_cfn(s);
     const int alpha = static_cast<int>(rng.below(253)) - 1;
     const int beta = rng.below(2) ? alpha + 1 : alpha + 1 + static_cast<int>(rng.below(60));
-    expect_window_result(dd_endgame_value(s, alpha, beta), truth, alpha, beta);
+    expect_window_result(dd_endgame_value(position, alpha, beta), truth, alpha, beta);
   }
   EXPECT_GT(capots, 10);
 }
@@ -372,11 +375,12 @@ TEST(DdMoves, PickerPutsTableCardAndKillersFirst) {
     const CardSet moves = legal_plays(c.state);
     const CardSet placed = c.first[0] ? cards_of(c.first) : 0;
     std::string expected = c.first;
-    DdMovePicker plain(c.state, moves, kNoCard, kNoKillers);
+    const DdPosition position = dd_position(c.state);
+    DdMovePicker plain(position, moves, kNoCard, kNoKillers);
     for (int card; (card = plain.next()) != kNoCard;)
       if (!contains(placed, card))
         expected += std::string(expected.empty() ? "" : " ") + notation(card_bit(card));
-    EXPECT_EQ(picked_order(DdMovePicker(c.state, moves, c.table_card, c.killers)), expected)
+    EXPECT_EQ(picked_order(DdMovePicker(position, moves, c.table_card, c.killers)), expected)
         << to_cfn(c.state);
   }
 }
