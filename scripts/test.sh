@@ -145,7 +145,9 @@ python_tests_sanitized() {
     -DMIRTAL_SANITIZE=address,undefined -DPython_EXECUTABLE="$python" >/dev/null
   cmake --build build/sanitize-python -j "$JOBS" --target _mirtal _vec
   # The interpreter itself is not instrumented: leaks of its own are not ours to report.
-  # The mirtal package comes from the source tree, beside the instrumented extension.
+  # The mirtal package comes from the source tree, beside the instrumented extension. Ray's own
+  # worker processes would inherit the preloaded sanitizers and fail inside Ray before they
+  # register, leaving its tests waiting: those run in the plain environments only.
   (export PYTHONPATH="$PWD/build/sanitize-python/python:$PWD/python" \
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
     LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" &&
@@ -153,7 +155,7 @@ python_tests_sanitized() {
     "$python" -c 'import _mirtal, mirtal, os
 ours = os.environ["PYTHONPATH"].split(":")
 assert _mirtal.__file__.startswith(ours[0]) and mirtal.__file__.startswith(ours[1])' &&
-    "$python" -m pytest -q -p no:cacheprovider)
+    "$python" -m pytest -q -p no:cacheprovider --ignore=test_distributed.py)
 }
 
 # Short runs of the libFuzzer targets (scripts/fuzz.sh); the Python fuzzer,
