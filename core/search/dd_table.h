@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/state.h"
+#include "search/dd_low_cards.h"
 #include "search/interrupt.h"
 
 namespace mirtal {
@@ -128,6 +129,8 @@ class DdTables {
   // Low byte the newest killer, high byte the one before; kNoKillers for none.
   uint16_t killers(int ply) const { return killers_[ply]; }
 
+  // Who holds the low cards at the root of the solve under way, for the table's keys.
+  DdLowCards low_cards;
   uint64_t nodes = 0;  // searched positions, for benchmarks
   // Polled every kDdPollNodes positions (about a millisecond); when it answers true the
   // solve unwinds by throwing DdInterrupted. A default check never stops.

@@ -25,10 +25,11 @@ int value_after(const DdPosition& p, int card, int alpha, int beta, DdTables& t)
 }
 
 // What remains to be scored depends on the tricks each team has won only through the
-// all-tricks bonus, so positions where both teams have a trick share one entry.
-uint64_t table_key(uint32_t played, int leader, int ns_tricks, int completed) {
+// all-tricks bonus, so positions where both teams have a trick share one entry; and it does
+// not depend on which of a seat's low cards are gone.
+uint64_t table_key(const DdTables& t, uint32_t played, int leader, int ns_tricks, int completed) {
   const bool shared = ns_tricks != 0 && ns_tricks != completed;
-  return dd_trick_start_key(played, leader, shared ? 1 : ns_tricks);
+  return dd_trick_start_key(t.low_cards.canonical(played), leader, shared ? 1 : ns_tricks);
 }
 
 // The table entries of the trick starts that the last card of a trick leads to, fetched
@@ -46,7 +47,8 @@ class ChildEntries {
       const int card = lowest_card(moves);
       const int winner = contains(beating, card) ? p.seat : p.winner;
       const bool ns_wins = team_of(winner) == 0;
-      keys_[count_] = table_key(p.played | card_bit(card), winner, p.tricks[0] + ns_wins, completed);
+      keys_[count_] =
+          table_key(t, p.played | card_bit(card), winner, p.tricks[0] + ns_wins, completed);
       ns_points_[count_] = p.points[0] + (ns_wins ? p.trick_points + card_points(card, p.trump) : 0);
       t.prefetch(keys_[count_]);
       ++count_;
@@ -107,7 +109,7 @@ int search(const DdPosition& s, int alpha, int beta, DdTables& t) {
   DdSlot slot{nullptr, 0};
   int table_card = kNoCard;
   if (s.count == 0) {
-    slot = t.find(table_key(s.played, s.leader, s.tricks[0], completed));
+    slot = t.find(table_key(t, s.played, s.leader, s.tricks[0], completed));
     if (slot.found()) {
       const int lower = dd_entry::lower(*slot.entry) + ns_points;
       const int upper_bound = dd_entry::upper(*slot.entry) + ns_points;
@@ -201,12 +203,15 @@ bool ns_can_win_a_trick(const DdPosition& s, DdTables& t) {
 int dd_search(const GameState& state, int alpha, int beta, DdTables& tables) {
   // A deal voided before its first card is over with no trick played.
   if (state.phase == kDone) return state.points[0];
-  return search(dd_position(state), alpha, beta, tables);
+  const DdPosition root = dd_position(state);
+  tables.low_cards.index(root);
+  return search(root, alpha, beta, tables);
 }
 
 DdRootResult dd_solve_root(const GameState& root, DdTables& tables) {
   tables.clear();
   const DdPosition state = dd_position(root);
+  tables.low_cards.index(state);
   const CardSet legal = dd_legal(state);
   const bool maximising = ns_to_move(state);
   // Equivalent cards are worth the same: one card of each run is searched.
@@ -251,6 +256,7 @@ DdRootResult dd_solve_root(const GameState& root, DdTables& tables) {
 int dd_best_card(const GameState& root, DdTables& tables) {
   tables.clear();
   const DdPosition state = dd_position(root);
+  tables.low_cards.index(state);
   DdMovePicker picker(state, dd_legal(state), kNoCard, kNoKillers, DdOrder::kRoot);
   const bool maximising = ns_to_move(state);
   int best_card = picker.next();

@@ -35,9 +35,10 @@ struct DdRootResult {
 // equivalent to a stronger one (reduce_equivalent_cards) takes its value unsearched.
 DdRootResult dd_solve_root(const GameState& state, DdTables& tables);
 
-// The key under which the transposition table files a position: a hash of its played cards,
-// its trick (cards, leader, count) and NS's tricks. It leaves the hands out, so positions of
-// different deals or trumps must not share a table generation.
+// A position's key: a hash of its played cards, its trick (cards, leader, count) and NS's
+// tricks. It leaves the hands out, so positions of different deals or trumps must not share a
+// table generation. The table files a trick start under the key of its played set's
+// representative (DdLowCards) and of NS's tricks reduced to what the scoring tells apart.
 uint64_t dd_position_key(const GameState& state);
 
 // The card a perfect player would play: the first in search order with the best value for

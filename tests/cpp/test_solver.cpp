@@ -283,7 +283,7 @@ TEST(DdSolver, PinnedNodeSignature) {
       nodes += tables.nodes;
     }
   }
-  EXPECT_EQ(nodes, 961119u);
+  EXPECT_EQ(nodes, 923003u);
 }
 
 TEST(DdSolver, AnInterruptUnwindsTheSolveAndLeavesTheTablesUsable) {
@@ -385,6 +385,41 @@ TEST(DdMoves, PickerPutsTableCardAndKillersFirst) {
   }
 }
 
+// Which of a seat's zero-point low cards are gone leaves the table's key as it is; whose are
+// left, in rank order, changes it; the trump 9 is no low card.
+TEST(DdLowCards, PlayedSetsOfOneClassShareTheirRepresentative) {
+  DdPosition root{};
+  root.trump = 1;  // hearts
+  root.hands[0] = cards_of("7s 9s 7h 8h 8d 9d");
+  root.hands[1] = cards_of("8s 9h");
+  DdLowCards low;
+  low.index(root);
+  const struct {
+    const char *gone, *other;
+    bool same;
+  } cases[] = {
+      {"7h", "8h", true},          // North's two low trumps
+      {"8d", "9d", true},          // North's two low diamonds
+      {"7s", "9s", false},         // East's 8 between: East then North, against North then East
+      {"7s 8s", "8s 9s", true},    // with East's 8 gone too, North keeps one spade either way
+      {"8h", "9h", false},         // the trump 9 counts 14 points
+      {"8d Ah", "9d Ah", true},    // other cards gone alike
+      {"8d Ah", "9d Kh", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(low.canonical(cards_of(c.gone)) == low.canonical(cards_of(c.other)), c.same)
+        << c.gone << " / " << c.other;
+
+  // A low card already gone at the root stays in every key below it: those keys then never
+  // meet the keys of positions above it, where the card was still held, and one table can
+  // serve a deal's successive roots.
+  root.hands[0] = cards_of("7d 9d");
+  root.played = cards_of("8d");
+  low.index(root);
+  EXPECT_EQ(low.canonical(cards_of("8d 9d")), low.canonical(cards_of("8d 7d")));
+  EXPECT_TRUE(contains(low.canonical(cards_of("8d 9d")), card_of("8d")));
+}
+
 // The hash as written: FNV-1a over played cards, trick word and NS's tricks, then half the
 // MurmurHash3 finaliser (value worked out apart from this code). The trick-start form agrees.
 TEST(DdTables, PositionKey) {
@@ -455,6 +490,23 @@ GameState redealt(const GameState& s, Rng& rng) {
     }
   }
   return world;
+}
+
+// One table serves a whole deal without clears: each solve indexes the low cards from its own
+// root, and entries written under an earlier root's index still hold for the later positions.
+TEST(DdTables, OneTableServesEveryPositionOfADeal) {
+  Rng rng = seeded_rng(29);
+  for (int deal = 0; deal < 8; ++deal) {
+    GameState s = dd_fresh_deal(random_deal(rng), deal % 4);
+    DdTables kept;
+    while (s.phase == kPlaying) {
+      DdTables fresh;
+      ASSERT_EQ(dd_search(s, kDdMinValue, kDdMaxValue, kept),
+                dd_search(s, kDdMinValue, kDdMaxValue, fresh))
+          << to_cfn(s);
+      play_card(s, random_member(rng, legal_plays(s)));
+    }
+  }
 }
 
 // Worlds of one position share every key, as a sampling search's worlds do: on a table reused
