@@ -120,10 +120,14 @@ int search(const DdPosition& s, int alpha, int beta, DdTables& t) {
       if (alpha >= beta) return lower;
       table_card = dd_entry::card(*slot.entry);
     }
-    const DdBounds sure = dd_sure_bounds(s);
-    alpha = std::max(alpha, sure.lower);
-    beta = std::min(beta, sure.upper);
-    if (alpha >= beta) return sure.lower >= beta ? sure.lower : sure.upper;
+    // With two tricks left the search costs less than the bounds, and what it stores then
+    // holds for the wider window.
+    if (completed < 6) {
+      const DdBounds sure = dd_sure_bounds(s);
+      alpha = std::max(alpha, sure.lower);
+      beta = std::min(beta, sure.upper);
+      if (alpha >= beta) return sure.lower >= beta ? sure.lower : sure.upper;
+    }
   }
 
   if (completed == 6) {

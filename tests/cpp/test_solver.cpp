@@ -283,7 +283,7 @@ TEST(DdSolver, PinnedNodeSignature) {
       nodes += tables.nodes;
     }
   }
-  EXPECT_EQ(nodes, 923003u);
+  EXPECT_EQ(nodes, 904984u);
 }
 
 TEST(DdSolver, AnInterruptUnwindsTheSolveAndLeavesTheTablesUsable) {
