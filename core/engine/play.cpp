@@ -16,19 +16,9 @@ CardSet legal_plays(const GameState& s) {
   if (!trumps) return hand;
 
   const CardSet in_trick = trick_cards(s);
-  const unsigned trumps_in_trick = suit_byte(in_trick, trump);
-  const CardSet over = over_trumps(hand, trump, kBestTrumpRank[trumps_in_trick]);
-  if (led == trump) return over ? over : trumps;
-
-  const bool partner_winning =
-      s.trick_count >= 2 && s.trick[partner_of(seat)] == winning_card(in_trick, led, trump);
-  if (partner_winning) {
-    // A seat holding only trumps over-trumps its partner's ruff when it can.
-    if (hand != trumps || !trumps_in_trick) return hand;
-    return over ? over : hand;
-  }
-  if (trumps_in_trick) return over ? over : hand;
-  return trumps;
+  const int top = winning_card(in_trick, led, trump);
+  return legal_holding_trumps(hand, trump, led, top, (in_trick & suit_mask(trump)) != 0,
+                              s.trick_count >= 2 && s.trick[partner_of(seat)] == top);
 }
 
 PlayResult play_card(GameState& s, int card) {

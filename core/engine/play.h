@@ -24,6 +24,25 @@ PlayResult play_card(GameState& state, int card);
 
 // Pieces of card play for loops that play whole tricks and keep the trick at hand.
 
+// The end of legal_plays' rule, for a seat that does not lead, holds trumps, and cannot
+// follow a plain lead (or trumps were led): `top` is the card winning the trick so far,
+// `trumps_in_trick` whether the trick holds a trump, `partner_winning` whether the seat's
+// partner played `top`.
+inline CardSet legal_holding_trumps(CardSet hand, int trump, int led, int top,
+                                    bool trumps_in_trick, bool partner_winning) {
+  const CardSet trumps = hand & suit_mask(trump);
+  // The trumps above the trick's best trump; all of them over a plain winning card.
+  const CardSet over = trumps & kCardsBeating[trump][top];
+  if (led == trump) return over ? over : trumps;
+  if (partner_winning) {
+    // A seat holding only trumps over-trumps its partner's ruff when it can.
+    if (hand != trumps || !trumps_in_trick) return hand;
+    return over ? over : hand;
+  }
+  if (trumps_in_trick) return over ? over : hand;
+  return trumps;
+}
+
 // The rule of legal_plays for a seat that does not lead, computed without branches: in
 // random play every test of the rule is a coin toss, while the searches, whose tests repeat,
 // are better served by legal_plays' early returns (tests hold the two to the same answers).

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/play.h"
 #include "engine/state.h"
 #include "engine/trick.h"
 
@@ -42,17 +43,8 @@ inline CardSet dd_legal(const DdPosition& p) {
   if (p.led != p.trump && follow) return follow;
   const CardSet trumps = hand & suit_mask(p.trump);
   if (!trumps) return hand;
-  const CardSet table_trumps = p.on_table & suit_mask(p.trump);
-  // Over-trumping the trick's best trump, or any trump over a plain winning card.
-  const CardSet over = trumps & kCardsBeating[p.trump][p.top];
-  if (p.led == p.trump) return over ? over : trumps;
-  if (p.count >= 2 && p.winner == partner_of(p.seat)) {
-    // A seat holding only trumps over-trumps its partner's ruff when it can.
-    if (hand != trumps || !table_trumps) return hand;
-    return over ? over : hand;
-  }
-  if (table_trumps) return over ? over : hand;
-  return trumps;
+  return legal_holding_trumps(hand, p.trump, p.led, p.top, (p.on_table & suit_mask(p.trump)) != 0,
+                              p.count >= 2 && p.winner == partner_of(p.seat));
 }
 
 // Plays `card` of the seat to move; a fourth card closes the trick (the eighth with its
