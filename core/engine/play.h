@@ -81,15 +81,21 @@ inline void record_belote(GameState& s, int seat, int card) {
 inline constexpr auto kTrumpGainOfByte =
     points_of_bytes([](int rank) { return kTrumpPoints[rank] - kPlainPoints[rank]; });
 
+// Card points of `cards` under `trump`: every card at its plain value, trumps raised to
+// theirs, with no test of which suit is trump.
+inline int points_of_cards(CardSet cards, int trump) {
+  int points = kTrumpGainOfByte[suit_byte(cards, trump)];
+  for (int suit = 0; suit < 4; ++suit) points += kPlainPointsOfByte[suit_byte(cards, suit)];
+  return points;
+}
+
 // Closes the complete current trick (`cards`) won by `winner`: history, points, tricks and
 // the last-trick bonus; the winner leads the next trick, or the deal is over.
 inline PlayResult close_trick(GameState& s, CardSet cards, int winner) {
   const int trump = s.contract.trump;
   const int k = s.completed_tricks();
   std::memcpy(s.trick_history[k], s.trick, sizeof s.trick);
-  // Every card at its plain value, trumps raised to theirs: no test of which suit is trump.
-  int points = kTrumpGainOfByte[suit_byte(cards, trump)];
-  for (int suit = 0; suit < 4; ++suit) points += kPlainPointsOfByte[suit_byte(cards, suit)];
+  const int points = points_of_cards(cards, trump);
   const int team = team_of(winner);
   s.points[team] = static_cast<uint8_t>(s.points[team] + points);
   ++s.tricks_won[team];

@@ -24,18 +24,12 @@ struct Trick {
   int seat, count, led, top, winner, points;
 };
 
-int points_of(CardSet cards, int trump) {
-  int points = kTrumpGainOfByte[suit_byte(cards, trump)];
-  for (int suit = 0; suit < 4; ++suit) points += kPlainPointsOfByte[suit_byte(cards, suit)];
-  return points;
-}
-
 // Every card of the last trick is forced: each hand holds its last card.
 int last_trick_value(const Endgame& e, int leader) {
   const CardSet cards = e.hands[0] | e.hands[1] | e.hands[2] | e.hands[3];
   const int winner = winning_card(cards, suit_of(lowest_card(e.hands[leader])), e.trump);
   if (!contains(e.hands[0] | e.hands[2], winner)) return e.ns_points;
-  return e.ns_points + points_of(cards, e.trump) + (e.ew_has_trick ? kLastTrickBonus : kCapotBonus);
+  return e.ns_points + points_of_cards(cards, e.trump) + (e.ew_has_trick ? kLastTrickBonus : kCapotBonus);
 }
 
 int trick_value(const Endgame& e, const Trick& t, int tricks_left, int alpha, int beta);

@@ -19,8 +19,7 @@ DdPosition dd_position(const GameState& s) {
     p.led = static_cast<uint8_t>(suit_of(s.trick[s.trick_leader]));
     p.top = static_cast<uint8_t>(winning_card(p.on_table, p.led, p.trump));
     p.winner = static_cast<uint8_t>(seat_of_card(s.trick, s.trick_leader, p.top));
-    for (CardSet c = p.on_table; c; c &= c - 1)
-      p.trick_points = static_cast<uint8_t>(p.trick_points + card_points(lowest_card(c), p.trump));
+    p.trick_points = static_cast<uint8_t>(points_of_cards(p.on_table, p.trump));
   }
   return p;
 }
