@@ -1,7 +1,8 @@
 // Double-dummy solves of seeded deals: the full-window solve from the opening lead that
 // solve_all_suits runs per trump, the oracle's choice of first card, many small solves of the
 // last four tricks (as a sampling search solves its worlds), and every root card's value
-// against one full-window solve of the same position.
+// against one full-window solve of the same position, with the least that proving those values
+// costs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "engine/deal.h"
 #include "engine/play.h"
 #include "engine/rng.h"
+#include "search/dd_moves.h"
 #include "search/solver.h"
 
 using namespace mirtal;
@@ -146,6 +148,39 @@ void report_ratio(const char* name, const std::vector<Sample>& root,
               name, r.ms / f.ms, static_cast<double>(r.nodes) / f.nodes);
 }
 
+// The nodes it takes to prove every root card's value when the values are known beforehand:
+// the best card by a full-window search, each other card the reduction keeps by the two
+// null-window tests at its value, all in one table. A search that has to find the values
+// cannot do with fewer.
+uint64_t proof_nodes(DdTables& tables, const GameState& s) {
+  const DdRootResult values = dd_solve_root(s, tables);
+  const CardSet searched = reduce_equivalent_cards(s, legal_plays(s));
+  tables.clear();
+  tables.nodes = 0;
+  const auto search_after = [&](int card, int alpha, int beta) {
+    GameState next = s;
+    play_card(next, card);
+    dd_search(next, alpha, beta, tables);
+  };
+  search_after(values.best_card, kDdMinValue, kDdMaxValue);
+  for (int i = 0; i < values.count; ++i) {
+    const int card = values.entries[i].card, value = values.entries[i].value;
+    if (card == values.best_card || !contains(searched, card)) continue;
+    search_after(card, value - 1, value);
+    search_after(card, value, value + 1);
+  }
+  return tables.nodes;
+}
+
+void report_proof_floor(const char* name, DdTables& tables, const std::vector<GameState>& positions,
+                        const std::vector<Sample>& full) {
+  uint64_t nodes = 0;
+  for (const GameState& s : positions) nodes += proof_nodes(tables, s);
+  std::printf("%s: proving every root card's value, known beforehand, %.2fx the nodes of one "
+              "full-window solve\n",
+              name, static_cast<double>(nodes) / totals(full).nodes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,9 +208,11 @@ int main(int argc, char** argv) {
   report_small("last four tricks, full-window solve", small_solves.first);
   report_small("last four tricks, every root card", small_solves.second);
   report_ratio("last four tricks", small_solves.second, small_solves.first);
+  report_proof_floor("last four tricks", tables, small, small_solves.first);
 
   const std::vector<GameState> root_leads(
       leads.begin(), leads.begin() + std::min<size_t>(leads.size(), 4 * kRootDeals));
   const Paired lead_solves = run_paired(tables, root_leads, full_solve, root_solve);
   report_ratio("opening lead", lead_solves.second, lead_solves.first);
+  report_proof_floor("opening lead", tables, root_leads, lead_solves.first);
 }
