@@ -11,11 +11,13 @@ namespace {
 constexpr int kNoValueForNs = -32768;
 constexpr int kNoValueForEw = 32767;
 
-// What the search needs of a position: the hands and the score, no history.
+// What the search needs of a position: the hands, changed in place as cards are tried, and
+// the score, no history.
 struct Endgame {
   CardSet hands[4];
   int trump;
-  int ns_points;
+  int ns_points;    // before the current trick
+  int points_left;  // card points of the current trick and of every card still held
   bool ew_has_trick;  // NS's last trick then earns the last-trick bonus, not the capot's
 };
 
@@ -24,27 +26,22 @@ struct Trick {
   int seat, count, led, top, winner, points;
 };
 
-// Every card of the last trick is forced: each hand holds its last card.
-int last_trick_value(const Endgame& e, int leader) {
-  const CardSet cards = e.hands[0] | e.hands[1] | e.hands[2] | e.hands[3];
-  const int winner = winning_card(cards, suit_of(lowest_card(e.hands[leader])), e.trump);
-  if (!contains(e.hands[0] | e.hands[2], winner)) return e.ns_points;
-  return e.ns_points + points_of_cards(cards, e.trump) + (e.ew_has_trick ? kLastTrickBonus : kCapotBonus);
-}
+int trick_value(Endgame& e, const Trick& t, int alpha, int beta);
 
-int trick_value(const Endgame& e, const Trick& t, int tricks_left, int alpha, int beta);
-
-// The trick is complete: score it, then the last trick, or the deal is over.
-int after_trick(Endgame e, const Trick& t, int tricks_left) {
+// The next to last trick is complete: score it, then the last one, where each hand holds
+// its last card and earns what is left.
+int after_trick(const Endgame& e, const Trick& t) {
   const bool ns_wins = team_of(t.winner) == 0;
-  if (ns_wins) e.ns_points += t.points;
-  e.ew_has_trick |= !ns_wins;
-  if (tricks_left == 2) return last_trick_value(e, t.winner);
-  return e.ns_points + (ns_wins ? (e.ew_has_trick ? kLastTrickBonus : kCapotBonus) : 0);
+  const int ns_points = e.ns_points + (ns_wins ? t.points : 0);
+  const CardSet cards = e.hands[0] | e.hands[1] | e.hands[2] | e.hands[3];
+  const int winner = winning_card(cards, suit_of(lowest_card(e.hands[t.winner])), e.trump);
+  if (!contains(e.hands[0] | e.hands[2], winner)) return ns_points;
+  const bool ew_has_trick = e.ew_has_trick || !ns_wins;
+  return ns_points + e.points_left - t.points + (ew_has_trick ? kLastTrickBonus : kCapotBonus);
 }
 
-int trick_value(const Endgame& e, const Trick& t, int tricks_left, int alpha, int beta) {
-  if (t.count == 4) return after_trick(e, t, tricks_left);
+int trick_value(Endgame& e, const Trick& t, int alpha, int beta) {
+  if (t.count == 4) return after_trick(e, t);
   const int seat = t.seat;
   const CardSet hand = e.hands[seat];
   const CardSet legal =
@@ -55,8 +52,7 @@ int trick_value(const Endgame& e, const Trick& t, int tricks_left, int alpha, in
   int best = maximising ? kNoValueForNs : kNoValueForEw;
   for (CardSet cards = legal; cards; cards &= cards - 1) {
     const int card = lowest_card(cards);
-    Endgame next = e;
-    next.hands[seat] &= ~card_bit(card);
+    e.hands[seat] = hand & ~card_bit(card);
     Trick played = t;
     played.seat = next_seat(seat);
     ++played.count;
@@ -69,7 +65,7 @@ int trick_value(const Endgame& e, const Trick& t, int tricks_left, int alpha, in
       played.top = card;
       played.winner = seat;
     }
-    const int v = trick_value(next, played, tricks_left, alpha, beta);
+    const int v = trick_value(e, played, alpha, beta);
     if (maximising) {
       best = std::max(best, v);
       alpha = std::max(alpha, v);
@@ -79,18 +75,38 @@ int trick_value(const Endgame& e, const Trick& t, int tricks_left, int alpha, in
     }
     if (alpha >= beta) break;
   }
+  e.hands[seat] = hand;
   return best;
+}
+
+// The last trick: every card left is forced.
+int last_trick_value(const DdPosition& p) {
+  int top = p.top, winner = p.winner;
+  for (int count = p.count, seat = p.seat; count < 4; ++count, seat = next_seat(seat)) {
+    const int card = lowest_card(p.hands[seat]);
+    if (count == 0 || contains(kCardsBeating[p.trump][top], card)) {
+      top = card;
+      winner = seat;
+    }
+  }
+  if (team_of(winner) != 0) return p.points[0];
+  const CardSet held = p.hands[0] | p.hands[1] | p.hands[2] | p.hands[3];
+  return p.points[0] + p.trick_points + points_of_cards(held, p.trump) +
+         (p.tricks[1] != 0 ? kLastTrickBonus : kCapotBonus);
 }
 
 }  // namespace
 
 int dd_endgame_value(const DdPosition& p, int alpha, int beta) {
-  const Endgame e{{p.hands[0], p.hands[1], p.hands[2], p.hands[3]}, p.trump, p.points[0],
-                  p.tricks[1] != 0};
+  if (p.completed() == 7) return last_trick_value(p);
+  const CardSet held = p.hands[0] | p.hands[1] | p.hands[2] | p.hands[3];
+  Endgame e{{p.hands[0], p.hands[1], p.hands[2], p.hands[3]},
+            p.trump,
+            p.points[0],
+            p.trick_points + points_of_cards(held, p.trump),
+            p.tricks[1] != 0};
   const Trick t{p.seat, p.count, p.led, p.top, p.winner, p.trick_points};
-  const int tricks_left = 8 - p.completed();
-  if (tricks_left == 1 && p.count == 0) return last_trick_value(e, p.leader);
-  return trick_value(e, t, tricks_left, alpha, beta);
+  return trick_value(e, t, alpha, beta);
 }
 
 }  // namespace mirtal
