@@ -1,8 +1,8 @@
 // Double-dummy solves of seeded deals: the full-window solve from the opening lead that
 // solve_all_suits runs per trump, the oracle's choice of first card, many small solves of the
 // last four tricks (as a sampling search solves its worlds), and every root card's value
-// against one full-window solve of the same position, with the least that proving those values
-// costs.
+// against one full-window solve of the same position, and what those values would cost a
+// search that knew them beforehand.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -148,11 +148,11 @@ void report_ratio(const char* name, const std::vector<Sample>& root,
               name, r.ms / f.ms, static_cast<double>(r.nodes) / f.nodes);
 }
 
-// The nodes it takes to prove every root card's value when the values are known beforehand:
-// the best card by a full-window search, each other card the reduction keeps by the two
-// null-window tests at its value, all in one table. A search that has to find the values
-// cannot do with fewer.
-uint64_t proof_nodes(DdTables& tables, const GameState& s) {
+// The nodes it takes to find every root card's value when the values are known beforehand:
+// the best card by a full-window search, each other card the reduction keeps by a window of
+// `margin` points either side of its value, in one table; a margin of 0 stands for the two
+// null-window tests at the value, the least any search for the values can do with.
+uint64_t nodes_knowing_values(DdTables& tables, const GameState& s, int margin) {
   const DdRootResult values = dd_solve_root(s, tables);
   const CardSet searched = reduce_equivalent_cards(s, legal_plays(s));
   tables.clear();
@@ -166,19 +166,30 @@ uint64_t proof_nodes(DdTables& tables, const GameState& s) {
   for (int i = 0; i < values.count; ++i) {
     const int card = values.entries[i].card, value = values.entries[i].value;
     if (card == values.best_card || !contains(searched, card)) continue;
-    search_after(card, value - 1, value);
-    search_after(card, value, value + 1);
+    if (margin == 0) {
+      search_after(card, value - 1, value);
+      search_after(card, value, value + 1);
+    } else {
+      search_after(card, value - 1 - margin, value + 1 + margin);
+    }
   }
   return tables.nodes;
 }
 
-void report_proof_floor(const char* name, DdTables& tables, const std::vector<GameState>& positions,
-                        const std::vector<Sample>& full) {
-  uint64_t nodes = 0;
-  for (const GameState& s : positions) nodes += proof_nodes(tables, s);
-  std::printf("%s: proving every root card's value, known beforehand, %.2fx the nodes of one "
-              "full-window solve\n",
-              name, static_cast<double>(nodes) / totals(full).nodes);
+void report_known_values(const char* name, DdTables& tables,
+                         const std::vector<GameState>& positions, const std::vector<Sample>& full) {
+  const double full_nodes = static_cast<double>(totals(full).nodes);
+  std::printf("%s, every root card's value known beforehand, in nodes of one full-window solve:",
+              name);
+  for (int margin : {0, 2, 8}) {
+    uint64_t nodes = 0;
+    for (const GameState& s : positions) nodes += nodes_knowing_values(tables, s, margin);
+    if (margin == 0)
+      std::printf(" proved %.2fx", nodes / full_nodes);
+    else
+      std::printf(", searched within %d points %.2fx", margin, nodes / full_nodes);
+  }
+  std::printf("\n");
 }
 
 }  // namespace
@@ -208,11 +219,11 @@ int main(int argc, char** argv) {
   report_small("last four tricks, full-window solve", small_solves.first);
   report_small("last four tricks, every root card", small_solves.second);
   report_ratio("last four tricks", small_solves.second, small_solves.first);
-  report_proof_floor("last four tricks", tables, small, small_solves.first);
+  report_known_values("last four tricks", tables, small, small_solves.first);
 
   const std::vector<GameState> root_leads(
       leads.begin(), leads.begin() + std::min<size_t>(leads.size(), 4 * kRootDeals));
   const Paired lead_solves = run_paired(tables, root_leads, full_solve, root_solve);
   report_ratio("opening lead", lead_solves.second, lead_solves.first);
-  report_proof_floor("opening lead", tables, root_leads, lead_solves.first);
+  report_known_values("opening lead", tables, root_leads, lead_solves.first);
 }
