@@ -28,14 +28,21 @@ struct Trick {
 
 int trick_value(Endgame& e, const Trick& t, int alpha, int beta);
 
+// Whether NS takes the last trick, whose every card left is forced: `on_table` holds the
+// cards already played to it, the best of them by `winner`, and `led` is its suit.
+bool ns_takes_last_trick(const CardSet hands[4], CardSet on_table, int led, int winner, int trump) {
+  const CardSet held = hands[0] | hands[1] | hands[2] | hands[3];
+  const int top = winning_card(held | on_table, led, trump);
+  return contains(held, top) ? contains(hands[0] | hands[2], top) : team_of(winner) == 0;
+}
+
 // The next to last trick is complete: score it, then the last one, where each hand holds
 // its last card and earns what is left.
 int after_trick(const Endgame& e, const Trick& t) {
   const bool ns_wins = team_of(t.winner) == 0;
   const int ns_points = e.ns_points + (ns_wins ? t.points : 0);
-  const CardSet cards = e.hands[0] | e.hands[1] | e.hands[2] | e.hands[3];
-  const int winner = winning_card(cards, suit_of(lowest_card(e.hands[t.winner])), e.trump);
-  if (!contains(e.hands[0] | e.hands[2], winner)) return ns_points;
+  const int led = suit_of(lowest_card(e.hands[t.winner]));
+  if (!ns_takes_last_trick(e.hands, 0, led, t.winner, e.trump)) return ns_points;
   const bool ew_has_trick = e.ew_has_trick || !ns_wins;
   return ns_points + e.points_left - t.points + (ew_has_trick ? kLastTrickBonus : kCapotBonus);
 }
@@ -79,17 +86,10 @@ int trick_value(Endgame& e, const Trick& t, int alpha, int beta) {
   return best;
 }
 
-// The last trick: every card left is forced.
+// The last trick, under way or about to be led.
 int last_trick_value(const DdPosition& p) {
-  int top = p.top, winner = p.winner;
-  for (int count = p.count, seat = p.seat; count < 4; ++count, seat = next_seat(seat)) {
-    const int card = lowest_card(p.hands[seat]);
-    if (count == 0 || contains(kCardsBeating[p.trump][top], card)) {
-      top = card;
-      winner = seat;
-    }
-  }
-  if (team_of(winner) != 0) return p.points[0];
+  const int led = p.count ? p.led : suit_of(lowest_card(p.hands[p.seat]));
+  if (!ns_takes_last_trick(p.hands, p.on_table, led, p.winner, p.trump)) return p.points[0];
   const CardSet held = p.hands[0] | p.hands[1] | p.hands[2] | p.hands[3];
   return p.points[0] + p.trick_points + points_of_cards(held, p.trump) +
          (p.tricks[1] != 0 ? kLastTrickBonus : kCapotBonus);
