@@ -202,20 +202,24 @@ bool ns_can_win_a_trick(const DdPosition& s, DdTables& t) {
   return wins;
 }
 
+// The position of a public call's state, its low cards indexed for the table's keys.
+DdPosition root_position(const GameState& state, DdTables& t) {
+  const DdPosition root = dd_position(state);
+  t.low_cards.index(root);
+  return root;
+}
+
 }  // namespace
 
 int dd_search(const GameState& state, int alpha, int beta, DdTables& tables) {
   // A deal voided before its first card is over with no trick played.
   if (state.phase == kDone) return state.points[0];
-  const DdPosition root = dd_position(state);
-  tables.low_cards.index(root);
-  return search(root, alpha, beta, tables);
+  return search(root_position(state, tables), alpha, beta, tables);
 }
 
 DdRootResult dd_solve_root(const GameState& root, DdTables& tables) {
   tables.clear();
-  const DdPosition state = dd_position(root);
-  tables.low_cards.index(state);
+  const DdPosition state = root_position(root, tables);
   const CardSet legal = dd_legal(state);
   const bool maximising = ns_to_move(state);
   // Equivalent cards are worth the same: one card of each run is searched.
@@ -259,8 +263,7 @@ DdRootResult dd_solve_root(const GameState& root, DdTables& tables) {
 
 int dd_best_card(const GameState& root, DdTables& tables) {
   tables.clear();
-  const DdPosition state = dd_position(root);
-  tables.low_cards.index(state);
+  const DdPosition state = root_position(root, tables);
   DdMovePicker picker(state, dd_legal(state), kNoCard, kNoKillers, DdOrder::kRoot);
   const bool maximising = ns_to_move(state);
   int best_card = picker.next();
