@@ -14,7 +14,8 @@ from mirtal import record, server
 
 sync_api = pytest.importorskip("playwright.sync_api", reason="pip install playwright")
 CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
-pytestmark = pytest.mark.skipif(CHROMIUM is None, reason="chromium is not installed")
+pytestmark = [pytest.mark.tool,
+              pytest.mark.skipif(CHROMIUM is None, reason="chromium is not installed")]
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SEED = 11  # the agents bid on this deal: there is play to click through
 

@@ -31,6 +31,7 @@ def stub_methods():
             if isinstance(n, ast.FunctionDef) and n.name != "__init__"}
 
 
+@pytest.mark.tool
 def test_stubtest_passes_against_the_built_module(tmp_path):
     # Methods that other work has not brought into this build yet are listed in the stub
     # ahead of time; stubtest checks each one as soon as the module has it.
@@ -53,6 +54,7 @@ def test_stub_docstrings_are_the_module_docstrings():
                 f"{name}: the docstring in python/_mirtal.pyi is not the module's; copy it")
 
 
+@pytest.mark.tool
 def test_mypy_checks_the_package_and_user_code_with_the_stub(tmp_path):
     user = tmp_path / "user.py"
     user.write_text("import pathlib\n"
@@ -70,6 +72,7 @@ def test_mypy_checks_the_package_and_user_code_with_the_stub(tmp_path):
     assert len(errors) == 1 and "user.py:7" in errors[0] and '"step"' in errors[0], done.stdout
 
 
+@pytest.mark.tool
 def test_stubtest_passes_for_the_batched_environment(tmp_path):
     done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "mirtal._vec"],
                           capture_output=True, text=True, env=mypy_env(), cwd=tmp_path)
