@@ -194,8 +194,11 @@ fuzz_smoke() {
 lint() {
   section "formatting (clang-format) and lint (ruff)"
   tool_venv build/venvs/lint lint
-  git ls-files -z '*.cpp' '*.h' | xargs -0 build/venvs/lint/bin/clang-format --dry-run --Werror ||
-    { echo "C++ not formatted: run scripts/format.sh" >&2; return 1; }
+  local unformatted
+  unformatted=$(git ls-files -z '*.cpp' '*.h' | xargs -0 build/venvs/lint/bin/clang-format --dry-run 2>&1 |
+    sed -nE 's/^([^:]+):[0-9]+:[0-9]+: (warning|error).*/\1/p' | sort -u)
+  [ -z "$unformatted" ] ||
+    { printf '%s\n' "$unformatted"; echo "these files are not formatted: run scripts/format.sh" >&2; return 1; }
   build/venvs/lint/bin/ruff check --quiet .
 }
 
