@@ -1,6 +1,6 @@
 """The browser table in headless Chromium, driven by Playwright: a whole deal by clicks against the
 heuristic player, illegal cards that cannot be played, a hint, undo, the saved record replaying to
-the final position, a second tab with a table of its own, and the next deal of the match. The screenshot goes to $MIRTAL_SCREENSHOT (the README's image: docs/table.png),
+the final position, a second tab with a table of its own, and the next deal of the match. The screenshot goes to $MIRTAL_SCREENSHOT (the reference's image: docs/table.png),
 else to build/artifacts/table.png."""
 import json
 import os

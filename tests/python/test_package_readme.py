@@ -28,7 +28,7 @@ def test_package_examples_run():
     blocks = [block for block in package_examples() if "sb3_contrib" not in block]
     assert blocks
     for block in blocks:
-        exec(compile(block, "README package example", "exec"), {})
+        exec(compile(block, "reference example", "exec"), {})
 
 
 def test_maskable_ppo_example_trains_and_predicts_a_legal_action():
