@@ -125,7 +125,8 @@ python_tests() {
   venv=$(venv_of "$1")
   section "Python tests with $("$1" --version) in $venv"
   "$1" -m venv "$venv"
-  "$venv/bin/python" -m pip install -q ".[$(extras_for "$(version_of "$1")")]"
+  "$venv/bin/python" -m pip install -q -c scripts/constraints.txt \
+    ".[$(extras_for "$(version_of "$1")")]"
   "$venv/bin/mirtal" play --seed 1 >/dev/null  # the README's one-deal transcript
   (cd tests/python && "../../$venv/bin/python" -m pytest -q -p no:cacheprovider)
 }
