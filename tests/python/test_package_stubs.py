@@ -33,13 +33,8 @@ def stub_methods():
 
 @pytest.mark.tool
 def test_stubtest_passes_against_the_built_module(tmp_path):
-    # Methods that other work has not brought into this build yet are listed in the stub
-    # ahead of time; stubtest checks each one as soon as the module has it.
-    absent = [f"_mirtal.Env.{name}" for name in stub_methods() if not hasattr(_mirtal.Env, name)]
-    allowlist = tmp_path / "allowlist.txt"
-    allowlist.write_text("\n".join(absent) + "\n")
-    done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "_mirtal", "--allowlist",
-                           str(allowlist)],
+    # No allowlist: a method the module drops or renames fails here.
+    done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "_mirtal"],
                           capture_output=True, text=True, env=mypy_env(), cwd=tmp_path)
     assert done.returncode == 0, done.stdout + done.stderr
 
@@ -48,10 +43,9 @@ def test_stub_docstrings_are_the_module_docstrings():
     methods = stub_methods()
     assert len(methods) == 67
     for name, doc in methods.items():
-        runtime = getattr(_mirtal.Env, name, None)
-        if runtime is not None:
-            assert doc == inspect.cleandoc(runtime.__doc__), (
-                f"{name}: the docstring in python/_mirtal.pyi is not the module's; copy it")
+        runtime = getattr(_mirtal.Env, name)
+        assert doc == inspect.cleandoc(runtime.__doc__), (
+            f"{name}: the docstring in python/_mirtal.pyi is not the module's; copy it")
 
 
 @pytest.mark.tool
