@@ -175,10 +175,11 @@ void clear_rewards(size_t i, const BatchOutputs& out) {
 
 // Brings a slot to the learner's next decision and writes its row: the agents' moves, the
 // rewards of the deal the learner acted in once it ends, and new deals in its place, passing
-// over those the learner has no part in (four passes with the learner not bidding). At
+// over those the learner has no part in (four passes with the learner not bidding); without
+// `autoreset` the deal the learner acted in stays, ended, its row showing no legal action. At
 // kNetwork the slot waits for a network's move, and goes on from there once it is played.
 Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
-                 const InterruptCheck& check, const BatchOutputs& out) {
+                 const InterruptCheck& check, const BatchOutputs& out, bool autoreset) {
   DealSlot& slot = batch.slots[i];
   for (;;) {
     const Progress progress = play_agents(batch.config, slot, workspace, check);
@@ -191,6 +192,10 @@ Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
       out.team_rewards[2 * i] = rewards[0];
       out.team_rewards[2 * i + 1] = rewards[1];
       slot.scored = true;
+      if (!autoreset) {
+        std::fill(out.masks + i * kNumActions, out.masks + (i + 1) * kNumActions, int8_t{0});
+        return Progress::kLearner;
+      }
     }
     if (check()) return Progress::kStopped;
     start_deal(batch.config, slot, i);
@@ -199,19 +204,21 @@ Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
   return Progress::kLearner;
 }
 
-// `start(slot, i)` then advance() for each slot of the run [first, last); then, while slots
-// wait for a network, one decision of the networks for all of them and advance() again. A
-// slot's moves are the same as if it were advanced alone. False when stopped.
+// `start(slot, i)` then advance() for each slot of the run [first, last) it takes part (true);
+// then, while slots wait for a network, one decision of the networks for all of them and
+// advance() again. A slot's moves are the same as if it were advanced alone. False when
+// stopped.
 template <class Start>
 bool advance_run(DealBatch& batch, size_t first, size_t last, size_t thread,
-                 const InterruptCheck& check, const BatchOutputs& out, Start start) {
+                 const InterruptCheck& check, const BatchOutputs& out, Start start,
+                 bool autoreset = true) {
   AgentWorkspace& workspace = batch.workspaces[thread];
   NetworkSeats* networks = batch.networks.empty() ? nullptr : &batch.networks[thread];
   if (networks) networks->waiting.clear();
   for (size_t i = first; i < last; ++i) {
     if (check()) return false;
-    start(batch.slots[i], i);
-    const Progress progress = advance(batch, i, workspace, check, out);
+    if (!start(batch.slots[i], i)) continue;
+    const Progress progress = advance(batch, i, workspace, check, out, autoreset);
     if (progress == Progress::kStopped) return false;
     if (progress == Progress::kNetwork) networks->waiting.push_back(i);
   }
@@ -224,7 +231,7 @@ bool advance_run(DealBatch& batch, size_t first, size_t last, size_t thread,
     for (size_t k = 0; k < networks->waiting.size(); ++k) {
       const size_t i = networks->waiting[k];
       step_recorded(batch.slots[i].state, batch.slots[i].history, networks->actions[k]);
-      const Progress progress = advance(batch, i, workspace, check, out);
+      const Progress progress = advance(batch, i, workspace, check, out, autoreset);
       if (progress == Progress::kStopped) return false;
       if (progress == Progress::kNetwork) networks->still_waiting.push_back(i);
     }
@@ -269,28 +276,50 @@ bool reset_batch(DealBatch& batch, const BatchOutputs& out, const InterruptCheck
       slot.deals_started = 0;
       slot.scored = true;  // nothing to score before the learner acts
       start_deal(batch.config, slot, i);
+      return true;
     });
   });
 }
 
-long first_illegal_action(const DealBatch& batch, const int64_t* actions) {
-  for (size_t i = 0; i < batch.slots.size(); ++i)
-    if (actions[i] < 0 || actions[i] >= kNumActions ||
-        !is_legal_action(batch.slots[i].state, static_cast<int>(actions[i])))
-      return static_cast<long>(i);
-  return -1;
-}
-
-bool step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out,
+bool reset_rows(DealBatch& batch, const bool* chosen, const BatchOutputs& out,
                 const InterruptCheck& interrupt) {
   return for_each_slot(batch, interrupt, [&](size_t first, size_t last, size_t thread,
                                              const InterruptCheck& check) {
     return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
+      if (!chosen[i]) return false;
+      clear_rewards(i, out);
+      slot.scored = true;
+      start_deal(batch.config, slot, i);
+      return true;
+    });
+  });
+}
+
+long first_illegal_action(const DealBatch& batch, const int64_t* actions, const bool* chosen) {
+  for (size_t i = 0; i < batch.slots.size(); ++i)
+    if ((!chosen || chosen[i]) &&
+        (actions[i] < 0 || actions[i] >= kNumActions ||
+         !is_legal_action(batch.slots[i].state, static_cast<int>(actions[i]))))
+      return static_cast<long>(i);
+  return -1;
+}
+
+bool slot_ended(const DealBatch& batch, size_t slot) {
+  return batch.slots[slot].state.phase == kDone;
+}
+
+bool step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out,
+                const InterruptCheck& interrupt, const BatchRows& rows) {
+  return for_each_slot(batch, interrupt, [&](size_t first, size_t last, size_t thread,
+                                             const InterruptCheck& check) {
+    return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
+      if (rows.chosen && !rows.chosen[i]) return false;
       clear_rewards(i, out);
       slot.learner_team = static_cast<uint8_t>(slot.state.current_player & 1);
       slot.scored = false;
       step_recorded(slot.state, slot.history, static_cast<int>(actions[i]));
-    });
+      return true;
+    }, rows.autoreset);
   });
 }
 

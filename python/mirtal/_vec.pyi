@@ -38,19 +38,25 @@ class VecEnv:
         worlds: int = ...,
     ) -> VecEnv: ...
     def reset(
-        self, seed: int | None = None
+        self, seed: int | None = None, rows: npt.ArrayLike | None = None
     ) -> tuple[npt.NDArray[np.float32], npt.NDArray[np.int8]]:
         """Deal every slot's first deal again (from a new seed if given) and play the agents
-        up to the learner's first decision. Returns (observations, masks)."""
+        up to the learner's first decision. Returns (observations, masks). With rows (a bool
+        array of length num_envs) only the chosen slots are dealt, each its next deal (the
+        one an autoreset would deal), the other rows left as they are."""
     def step(
-        self, actions: npt.ArrayLike
+        self, actions: npt.ArrayLike, rows: npt.ArrayLike | None = None, autoreset: bool = True
     ) -> tuple[
         npt.NDArray[np.float32], npt.NDArray[np.float32], npt.NDArray[np.bool_], npt.NDArray[np.int8]
     ]:
         """Play one learner action in every deal (an integer array of length num_envs), then
         the agents up to the learner's next decision; a deal that ends is replaced at once
         by its slot's next deal. Returns (observations, rewards, dones, masks). An illegal
-        action raises ValueError and plays nothing."""
+        action raises ValueError and plays nothing. With rows (a bool array of length
+        num_envs) only the chosen deals are played, the other rows (their rewards and
+        dones too) left as they are and their actions unread. With autoreset=False a deal
+        that ends stays ended: its row keeps the observation the learner acted on, with
+        no legal action, until reset(rows=...) deals the slot's next deal."""
     def action_masks(self) -> npt.NDArray[np.int8]:
         """The legal actions of every deal, num_envs x 43 int8."""
     def current_players(self) -> npt.NDArray[np.int8]:

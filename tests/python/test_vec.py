@@ -162,6 +162,46 @@ def test_threads_change_nothing(opponents, steps):
         assert all((a == b).all() for a, b in zip(alone, run(threads)))
 
 
+def every_array(vec, returned):
+    return [a.copy() for a in returned] + [
+        vec.action_masks().copy(), vec.current_players().copy(), vec.deal_seeds().copy(),
+        vec.team_rewards().copy()]
+
+
+@pytest.mark.parametrize("threads", [1, 3])
+def test_chosen_rows_and_deals_left_ended(threads):
+    """A step of chosen rows leaves the other rows as they were, rewards and dones included;
+    without autoreset an ended deal keeps the row the learner acted on, with no legal action,
+    until reset(rows=...) deals the deal an autoreset would have dealt."""
+    auto, held = (VecEnv(5, 2, opponents="random", num_threads=threads) for _ in range(2))
+    rng, ended_seen = np.random.default_rng(3), 0
+    for _ in range(120):
+        rows = rng.random(5) < 0.7
+        actions = [random_legal(rng, mask) for mask in auto.action_masks()]
+        before = every_array(held, held.step([0] * 5, rows=np.zeros(5, bool)))
+        expected = every_array(auto, auto.step(actions, rows=rows))
+        got = every_array(held, held.step(actions, rows=rows, autoreset=False))
+        for k, (old, new, want) in enumerate(zip(before, got, expected)):
+            assert (new[~rows] == old[~rows]).all(), k  # rows left out: as they were
+            if k in (1, 2, 7):  # rewards, dones, team rewards: as with autoreset
+                assert (new[rows] == want[rows]).all(), k
+        dones = got[2]
+        ended_seen += int(dones.sum())
+        assert (got[0][dones] == before[0][dones]).all() and not got[3][dones].any()
+        if dones.any():
+            with pytest.raises(ValueError, match="deal .* has ended"):
+                held.step(actions, rows=dones)
+            held.reset(rows=dones)
+        # The same deals in the same places (the team rewards of the ended deals cleared).
+        now, want = every_array(held, held.step([0] * 5, rows=np.zeros(5, bool))), expected
+        assert all((now[k] == want[k]).all() for k in (0, 3, 4, 5, 6))
+    assert ended_seen >= 5
+    with pytest.raises(ValueError, match="give rows or a seed"):
+        held.reset(seed=1, rows=np.ones(5, bool))
+    with pytest.raises(ValueError, match="expected 5 flags"):
+        held.step([0] * 5, rows=[True] * 4)
+
+
 def test_illegal_or_malformed_actions_play_nothing():
     vec = VecEnv(3, 5)
     observations, masks = vec.reset()
