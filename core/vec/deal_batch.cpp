@@ -29,11 +29,30 @@ bool learner_moves(const BatchConfig& config, const GameState& state) {
   return state.phase == kPlaying || config.learner_bids;
 }
 
-void start_deal(const BatchConfig& config, DealSlot& slot, size_t index) {
-  slot.deal_seed = batch_deal_seed(config.seed, index, slot.deals_started++);
+// The seats whose beliefs a slot keeps: those the card player plays.
+uint8_t belief_seats(const BatchConfig& config) { return ~config.learner_seats & 0xF; }
+
+void start_deal(DealBatch& batch, size_t index) {
+  DealSlot& slot = batch.slots[index];
+  slot.deal_seed = batch_deal_seed(batch.config.seed, index, slot.deals_started++);
   slot.rng = Rng::from_seed(slot.deal_seed);
   slot.state = random_deal(slot.rng);
   slot.history.clear();
+  if (batch.beliefs.empty()) return;
+  for (int seat = 0; seat < 4; ++seat)
+    if (belief_seats(batch.config) >> seat & 1)
+      batch.beliefs[index][seat] = init_card_beliefs(slot.state, seat);
+}
+
+// Plays one action of the slot's seat to move, the beliefs kept learning from it.
+void play(DealBatch& batch, size_t index, int action) {
+  DealSlot& slot = batch.slots[index];
+  if (!batch.beliefs.empty())
+    for (int seat = 0; seat < 4; ++seat)
+      if (belief_seats(batch.config) >> seat & 1)
+        update_card_beliefs(batch.beliefs[index][seat], slot.state, slot.state.current_player,
+                            action);
+  step_recorded(slot.state, slot.history, action);
 }
 
 // Where a slot's agents stopped moving.
@@ -43,15 +62,18 @@ enum class Progress : uint8_t {
   kStopped,  // the interrupt check answered true
 };
 
-Progress play_agents(const BatchConfig& config, DealSlot& slot, AgentWorkspace& workspace,
+Progress play_agents(DealBatch& batch, size_t index, AgentWorkspace& workspace,
                      const InterruptCheck& interrupt) {
-  AgentCall call{slot.rng, workspace, config.budget_ms, interrupt, config.worlds};
+  const BatchConfig& config = batch.config;
+  DealSlot& slot = batch.slots[index];
+  AgentCall call{slot.rng, workspace, config.budget_ms, interrupt, config.worlds,
+                 batch.beliefs.empty() ? nullptr : batch.beliefs[index].data()};
   while (slot.state.phase != kDone && !learner_moves(config, slot.state)) {
     const SeatAgent& agent = slot.state.phase == kBidding ? *config.bidder : *config.player;
     if (!agent.decide) return Progress::kNetwork;
     const int action = agent.decide(slot.state, call);
     if (action == kAgentInterrupted) return Progress::kStopped;
-    step_recorded(slot.state, slot.history, action);
+    play(batch, index, action);
   }
   return Progress::kLearner;
 }
@@ -182,7 +204,7 @@ Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
                  const InterruptCheck& check, const BatchOutputs& out, bool autoreset) {
   DealSlot& slot = batch.slots[i];
   for (;;) {
-    const Progress progress = play_agents(batch.config, slot, workspace, check);
+    const Progress progress = play_agents(batch, i, workspace, check);
     if (progress != Progress::kLearner) return progress;
     if (slot.state.phase != kDone) break;
     if (!slot.scored) {
@@ -198,7 +220,7 @@ Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
       }
     }
     if (check()) return Progress::kStopped;
-    start_deal(batch.config, slot, i);
+    start_deal(batch, i);
   }
   write_row(slot, i, out);
   return Progress::kLearner;
@@ -230,7 +252,7 @@ bool advance_run(DealBatch& batch, size_t first, size_t last, size_t thread,
     networks->still_waiting.clear();
     for (size_t k = 0; k < networks->waiting.size(); ++k) {
       const size_t i = networks->waiting[k];
-      step_recorded(batch.slots[i].state, batch.slots[i].history, networks->actions[k]);
+      play(batch, i, networks->actions[k]);
       const Progress progress = advance(batch, i, workspace, check, out, autoreset);
       if (progress == Progress::kStopped) return false;
       if (progress == Progress::kNetwork) networks->still_waiting.push_back(i);
@@ -247,7 +269,7 @@ uint64_t batch_deal_seed(uint64_t seed, uint64_t slot, uint64_t number) {
 }
 
 DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs, size_t threads) {
-  DealBatch batch{config, std::vector<DealSlot>(num_envs), {}, {}};
+  DealBatch batch{config, std::vector<DealSlot>(num_envs), {}, {}, {}};
   batch.workspaces.resize(std::clamp<size_t>(threads, 1, num_envs));
   // Every allocation is made here, on the caller's thread: a thread that first meets a failed
   // allocation may find no memory left for its own thread-local data either, which ends the
@@ -261,6 +283,7 @@ DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs, size_t thr
     for (NetworkSeats& seats : batch.networks)
       seats.prepare(*config.networks, num_envs / batch.workspaces.size() + 1);
   }
+  if (keeps_beliefs(config.player->storage)) batch.beliefs.resize(num_envs);
   for (DealSlot& slot : batch.slots) {
     slot.history.bids.reserve(kMaxBidRecords);
     slot.history.plays.reserve(kNumCards);
@@ -275,7 +298,7 @@ bool reset_batch(DealBatch& batch, const BatchOutputs& out, const InterruptCheck
       clear_rewards(i, out);
       slot.deals_started = 0;
       slot.scored = true;  // nothing to score before the learner acts
-      start_deal(batch.config, slot, i);
+      start_deal(batch, i);
       return true;
     });
   });
@@ -289,7 +312,7 @@ bool reset_rows(DealBatch& batch, const bool* chosen, const BatchOutputs& out,
       if (!chosen[i]) return false;
       clear_rewards(i, out);
       slot.scored = true;
-      start_deal(batch.config, slot, i);
+      start_deal(batch, i);
       return true;
     });
   });
@@ -317,7 +340,7 @@ bool step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& ou
       clear_rewards(i, out);
       slot.learner_team = static_cast<uint8_t>(slot.state.current_player & 1);
       slot.scored = false;
-      step_recorded(slot.state, slot.history, static_cast<int>(actions[i]));
+      play(batch, i, static_cast<int>(actions[i]));
       return true;
     }, rows.autoreset);
   });

@@ -2,6 +2,7 @@
 // others, and a deal that ends is replaced at once by the next one of its slot.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,6 +66,9 @@ struct DealBatch {
   // slots. A slot's deals depend on its own generator only, so the threads change nothing.
   std::vector<AgentWorkspace> workspaces;
   std::vector<NetworkSeats> networks;  // one per thread when the config has networks
+  // Per slot, the card beliefs of every seat through its deal, when the card player keeps
+  // beliefs (keeps_beliefs()); else empty.
+  std::vector<std::array<CardBeliefs, 4>> beliefs;
 };
 
 // The seed of the slot's deal `number`: a function of the batch seed, the slot and the number

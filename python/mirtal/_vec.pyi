@@ -13,8 +13,10 @@ class VecEnv:
     number). opponents='dmc:FILE' and bidder='bid_nn:FILE' are networks loaded as
     Env loads them (of the hidden widths given, if any), each deciding for the deals
     that wait for it together, one pass over its weights for many deals.
-    opponents='naive_ismcts' searches `worlds` worlds per card (reproducible), or
-    with worlds=0 the hand's share of budget_ms on the clock (not reproducible).
+    The sampling searches (opponents='naive_ismcts', 'smart_ismcts', 'dede') search
+    `worlds` worlds per card (reproducible; by default 400, 400 and 10 as
+    mirtal.make), or with worlds=0 the hand's share of budget_ms on the clock (not
+    reproducible); smart_ismcts and dede keep each seat's card beliefs through the deal.
     Every call returns the object's own arrays, filled in place: copy what
     must outlive the next call. Ctrl-C stops a reset or step (KeyboardInterrupt) with
     the deals part played: step then raises RuntimeError until reset() deals again."""
@@ -35,7 +37,7 @@ class VecEnv:
         num_threads: int = ...,
         opponents_hidden: int | None = ...,
         bidder_hidden: int | None = ...,
-        worlds: int = ...,
+        worlds: int | None = ...,
     ) -> VecEnv: ...
     def reset(
         self, seed: int | None = None, rows: npt.ArrayLike | None = None

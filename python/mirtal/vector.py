@@ -67,7 +67,7 @@ class CoincheVectorEnv(VectorEnv):
     def __init__(self, num_envs: int, learner: str = "NS", opponents: str = "heuristic",
                  bidder: str = "improved", learner_bids: bool = True, reward: str = "points",
                  budget_ms: int = 10, num_threads: int = 1, opponents_hidden: int | None = None,
-                 bidder_hidden: int | None = None, worlds: int = 400, copy: bool = True,
+                 bidder_hidden: int | None = None, worlds: int | None = None, copy: bool = True,
                  autoreset_mode: AutoresetMode | str = AutoresetMode.SAME_STEP):
         check_options(None, reward)
         self.autoreset_mode = AutoresetMode(autoreset_mode)

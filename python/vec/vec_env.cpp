@@ -183,8 +183,10 @@ bool config_of(PyObject* const* bound, uint64_t& num_envs, uint64_t& threads, Ba
   config.budget_ms = static_cast<uint32_t>(budget);
   threads = 1;
   if (bound[8] && !to_unsigned(bound[8], "num_threads", kMaxThreads, threads)) return false;
-  uint64_t worlds = 400;
-  if (bound[11] && !to_unsigned(bound[11], "worlds", UINT32_MAX, worlds)) return false;
+  uint64_t worlds = config.player->default_worlds;
+  if (bound[11] && bound[11] != Py_None &&
+      !to_unsigned(bound[11], "worlds", UINT32_MAX, worlds))
+    return false;
   config.worlds = static_cast<uint32_t>(worlds);
   if (threads == 0) PyErr_SetString(PyExc_ValueError, "num_threads must be at least 1");
   return threads != 0;
@@ -388,15 +390,17 @@ PyTypeObject vec_env_type = [] {
   type.tp_doc =
       "VecEnv(num_envs, seed, learner_seats=(0, 2), opponents='heuristic', bidder='improved', "
       "learner_bids=True, reward='points', budget_ms=10, num_threads=1, opponents_hidden=None, "
-      "bidder_hidden=None, worlds=400)\n--\n\n"
+      "bidder_hidden=None, worlds=None)\n--\n\n"
       "num_envs deals stepped together. The learner plays learner_seats (bids too unless\n"
       "learner_bids is false); the card player `opponents` and the bidder `bidder` play\n"
       "the other seats inside the call, on num_threads threads (the same results for any\n"
       "number). opponents='dmc:FILE' and bidder='bid_nn:FILE' are networks loaded as\n"
       "Env loads them (of the hidden widths given, if any), each deciding for the deals\n"
       "that wait for it together, one pass over its weights for many deals.\n"
-      "opponents='naive_ismcts' searches `worlds` worlds per card (reproducible), or\n"
-      "with worlds=0 the hand's share of budget_ms on the clock (not reproducible).\n"
+      "The sampling searches (opponents='naive_ismcts', 'smart_ismcts', 'dede') search\n"
+      "`worlds` worlds per card (reproducible; by default 400, 400 and 10 as\n"
+      "mirtal.make), or with worlds=0 the hand's share of budget_ms on the clock (not\n"
+      "reproducible); smart_ismcts and dede keep each seat's card beliefs through the deal.\n"
       "Every call returns the object's own arrays, filled in place: copy what\n"
       "must outlive the next call. Ctrl-C stops a reset or step (KeyboardInterrupt) with\n"
       "the deals part played: step then raises RuntimeError until reset() deals again.";

@@ -16,12 +16,13 @@ class Replay:
     asked of the Env methods that the package's registry names."""
 
     def __init__(self, learner_seats, opponents, bidder, learner_bids, reward, budget_ms,
-                 opponents_hidden=None, bidder_hidden=None):
+                 opponents_hidden=None, bidder_hidden=None, worlds=None):
         self.learner = set(learner_seats)
         self.learner_bids, self.reward, self.budget = learner_bids, reward, budget_ms
         self.player, self.player_file = agents.lookup(opponents, "player")
         self.bidder, self.bidder_file = agents.lookup(bidder, "bidder")
         self.hidden = {self.player.loader: opponents_hidden, self.bidder.loader: bidder_hidden}
+        self.worlds = worlds or self.player.default_worlds
 
     def start(self, deal_seed):
         self.env = _mirtal.Env()
@@ -30,7 +31,13 @@ class Replay:
                 getattr(self.env, info.loader)(path, hidden=self.hidden[info.loader])
         _mirtal._seed(self.env, deal_seed)
         self.env.reset()
+        if self.player.setup:  # the searches' card beliefs, kept through the deal
+            getattr(self.env, self.player.setup)()
         self.play_agents()
+
+    def play(self, action):
+        step = self.player.step_method or "step"
+        getattr(self.env, step)(action)
 
     def learner_moves(self):
         env = self.env
@@ -40,12 +47,16 @@ class Replay:
         env = self.env
         while not env.is_terminal() and not self.learner_moves():
             info = self.bidder if env.phase() == 0 else self.player
-            args = (self.budget,) if info.budget else ()
-            env.step(agents._action(getattr(env, info.method)(*args)))
+            if info.search:  # a count of worlds
+                action = _mirtal._search(env, info.search, 0, self.worlds)[0]
+            else:
+                args = (self.budget,) if info.budget else ()
+                action = agents._action(getattr(env, info.method)(*args))
+            self.play(action)
 
     def step(self, action):
         team = self.env.current_player() & 1
-        self.env.step(action)
+        self.play(action)
         self.play_agents()
         if not self.env.is_terminal():
             return 0.0, False, (0.0, 0.0)
@@ -62,9 +73,12 @@ CONFIGS = [
     pytest.param(dict(learner_seats=[2], opponents="oracle_mcts", bidder="razez_aruv",
                       budget_ms=1), id="oracle_mcts"),
     pytest.param(dict(learner_seats=[0], opponents="oracle_dd", bidder="roveruzu"), id="oracle_dd"),
+    pytest.param(dict(learner_seats=[1, 3], opponents="naive_ismcts", worlds=3), id="naive_ismcts"),
+    pytest.param(dict(learner_seats=[0], opponents="smart_ismcts", worlds=3), id="smart_ismcts"),
+    pytest.param(dict(learner_seats=[2], opponents="dede", worlds=2, bidder="vilo"), id="dede"),
 ]
 DEFAULTS = dict(learner_seats=(0, 2), opponents="heuristic", bidder="improved",
-                learner_bids=True, reward="points", budget_ms=10)
+                learner_bids=True, reward="points", budget_ms=10, worlds=None)
 
 
 def run_against_replays(config, num_envs, seed, steps, choose):
@@ -105,7 +119,7 @@ def random_legal(rng, mask):
 
 @pytest.mark.parametrize("config", CONFIGS)
 def test_every_row_matches_the_same_deal_played_by_an_env(config):
-    steps = 12 if "oracle" in str(config) else 60
+    steps = 12 if "oracle" in str(config) else 24 if "worlds" in config else 60
     assert run_against_replays(config, 3, 11, steps, random_legal) > 0
 
 
@@ -231,7 +245,7 @@ def test_illegal_or_malformed_actions_play_nothing():
     (dict(learner_seats=[]), ValueError, "needs a seat"),
     (dict(learner_seats=[4]), ValueError, "0-3"),
     (dict(learner_seats="NS"), TypeError, "str"),
-    (dict(opponents="dede"), ValueError,
+    (dict(opponents="dede_score"), ValueError,
      r"available: random, heuristic \[sees all hands\], maxi \[sees all hands\], oracle_dd"),
     (dict(opponents=3), TypeError, "agent name"),
     (dict(bidder="heuristic"), ValueError, "bidder 'heuristic'"),
@@ -282,20 +296,40 @@ def test_a_running_step_refuses_a_second_one():
     assert slow.action_masks() is slow_masks
 
 
-def test_a_counted_search_opponent_gives_the_same_batch_on_any_number_of_threads():
-    runs = []
-    for threads in (1, 3):
-        vec = VecEnv(6, 17, learner_seats=[0, 2], opponents="naive_ismcts", worlds=2,
-                     num_threads=threads)
-        observations, masks = vec.reset()
-        rng, steps = np.random.default_rng(3), []
-        for _ in range(12):
-            actions = [int(rng.choice(np.flatnonzero(m))) for m in masks]
-            observations, rewards, dones, masks = vec.step(actions)
-            steps.append((observations.copy(), rewards.copy(), dones.copy()))
-        runs.append(steps)
-    for (a_obs, a_rewards, a_dones), (b_obs, b_rewards, b_dones) in zip(*runs):
-        assert (a_obs == b_obs).all() and (a_rewards == b_rewards).all()
-        assert (a_dones == b_dones).all()
+def counted_run(opponents, threads, worlds):
+    vec = VecEnv(6, 17, learner_seats=[0, 2], opponents=opponents, worlds=worlds,
+                 num_threads=threads, budget_ms=1)
+    observations, masks = vec.reset()
+    rng, steps = np.random.default_rng(3), []
+    for _ in range(12):
+        actions = [int(rng.choice(np.flatnonzero(m))) for m in masks]
+        observations, rewards, dones, masks = vec.step(actions)
+        steps.append(np.concatenate([observations.ravel(), rewards, dones]))
+    return np.array(steps)
+
+
+@pytest.mark.parametrize("opponents,worlds", [("naive_ismcts", 2), ("smart_ismcts", 4),
+                                              ("dede", 2)])
+def test_a_counted_search_opponent_gives_the_same_batch_on_any_threads_and_load(opponents,
+                                                                               worlds):
+    alone = counted_run(opponents, 1, worlds)
+    assert (counted_run(opponents, 3, worlds) == alone).all()
+    # Under load: searches against the clock on four more threads meanwhile.
+    load = VecEnv(8, 1, opponents="oracle_mcts", budget_ms=5, num_threads=4)
+    stop = threading.Event()
+
+    def run_load():
+        masks = load.action_masks()
+        while not stop.is_set():
+            masks = load.step(np.argmax(masks, axis=1))[3]
+
+    loader = threading.Thread(target=run_load)
+    loader.start()
+    try:
+        loaded = counted_run(opponents, 2, worlds)
+    finally:
+        stop.set()
+        loader.join()
+    assert (loaded == alone).all()
     with pytest.raises(OverflowError):
-        VecEnv(2, 1, opponents="naive_ismcts", worlds=-1)
+        VecEnv(2, 1, opponents=opponents, worlds=-1)

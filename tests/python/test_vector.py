@@ -50,7 +50,7 @@ def test_options_are_checked():
     with pytest.raises(ValueError):
         CoincheVectorEnv(2, reward="score")
     with pytest.raises(ValueError, match="available"):
-        CoincheVectorEnv(2, opponents="dede")
+        CoincheVectorEnv(2, opponents="dede_score")
 
 
 def test_kept_arrays_keep_their_values_unless_zero_copy_is_asked():
