@@ -16,8 +16,11 @@ a deal ends, for the team of the seat that moved: its deal score minus the other
 (reward="points"), that divided by 162 (reward="scaled") or +1/-1/0 (reward="outcome"). Deals
 never truncate. The other seats may be networks: `opponents="dmc:FILE"`, `bidder="bid_nn:FILE"`
 (hidden widths `opponents_hidden`, `bidder_hidden` when not the loaders' defaults), each
-deciding for the deals waiting for it together, one pass for many deals. `num_threads` threads
-step the deals (the same results for any number: worth it when searches play the other seats).
+deciding for the deals waiting for it together, one pass for many deals, or the sampling
+searches `opponents="naive_ismcts"`, `"smart_ismcts"`, `"dede"`, which search `worlds` worlds per
+card (by default as `mirtal.make`: 400, 400, 10; reproducible) or, with `worlds=0`, `budget_ms`
+on the clock. `num_threads` threads step the deals (the same results for any number: worth it
+when searches play the other seats).
 Illegal actions are refused (ValueError) before anything is played: sample from the mask.
 
 As Gymnasium's own vector environments, the arrays returned are copies the caller may keep
