@@ -226,10 +226,10 @@ Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
   return Progress::kLearner;
 }
 
-// `start(slot, i)` then advance() for each slot of the run [first, last) it takes part (true);
-// then, while slots wait for a network, one decision of the networks for all of them and
-// advance() again. A slot's moves are the same as if it were advanced alone. False when
-// stopped.
+// `start(slot, i)` for each slot of the run [first, last), then advance() for those it lets
+// take part (it answers true); then, while slots wait for a network, one decision of the
+// networks for all of them and advance() again. A slot's moves are the same as if it were
+// advanced alone. False when stopped.
 template <class Start>
 bool advance_run(DealBatch& batch, size_t first, size_t last, size_t thread,
                  const InterruptCheck& check, const BatchOutputs& out, Start start,
