@@ -6,6 +6,7 @@ pytest.importorskip("gymnasium")
 
 from gymnasium.wrappers.vector import RecordEpisodeStatistics  # noqa: E402
 
+import gymnasium  # noqa: E402
 from gymnasium.vector import AutoresetMode  # noqa: E402
 
 from mirtal import VecEnv  # noqa: E402
@@ -159,6 +160,66 @@ def test_every_autoreset_mode_plays_the_same_deals(mode):
             if ended:
                 assert info["final_obs"][row].tobytes() == acted
                 assert tuple(info["final_info"]["team_rewards"][row]) == team
+
+
+class OneDeal(gymnasium.Env):
+    """One deal at a time, from a VecEnv of one slot: what Gymnasium's own vector environment
+    vectorises in the reference run below."""
+    observation_space = gymnasium.spaces.Box(0.0, 1.0, (415,), np.float32)
+    action_space = gymnasium.spaces.Discrete(43)
+
+    def __init__(self):
+        self.vec = VecEnv(1, 0)
+
+    def reset(self, *, seed=None, options=None):
+        observations, masks = (self.vec.reset(seed=seed) if seed is not None
+                               else self.vec.reset(rows=[True]))
+        return observations[0].copy(), self.info(masks)
+
+    def step(self, action):
+        observations, rewards, dones, masks = self.vec.step([action], autoreset=False)
+        info = self.info(masks)
+        if dones[0]:
+            info["team_rewards"] = self.vec.team_rewards()[0].copy()
+        return observations[0].copy(), float(rewards[0]), bool(dones[0]), False, info
+
+    def info(self, masks):
+        return {"action_mask": masks[0].copy(), "seat": int(self.vec.current_players()[0])}
+
+
+def same_info(ours, theirs):
+    """The keys both have, value for value (Gymnasium's arrays take their own dtypes)."""
+    for key in ours.keys() & theirs.keys():
+        if isinstance(ours[key], dict):
+            same_info(ours[key], theirs[key])
+        elif ours[key].dtype == object:
+            assert all((a is None and b is None) or (a == b).all()
+                       for a, b in zip(ours[key], theirs[key])), key
+        else:
+            assert (ours[key] == theirs[key]).all(), key
+
+
+@pytest.mark.parametrize("mode", list(AutoresetMode))
+def test_every_mode_steps_as_gymnasiums_own_vector_environment(mode):
+    """Step for step as Gymnasium's SyncVectorEnv in the same mode over the same deals: its own
+    implementation of the mode is the reference."""
+    ours = CoincheVectorEnv(1, autoreset_mode=mode)
+    theirs = gymnasium.vector.SyncVectorEnv([OneDeal], autoreset_mode=mode)
+    (mine, my_info), (reference, info) = ours.reset(seed=8), theirs.reset(seed=8)
+    rng, ended = np.random.default_rng(2), 0
+    for _ in range(80):
+        assert (mine == reference).all()
+        same_info(my_info, info)
+        actions = np.array([legal_or(rng, info["action_mask"][0], 0)])
+        mine, my_rewards, my_ends, _, my_info = ours.step(actions)
+        reference, rewards, ends, _, info = theirs.step(actions)
+        assert (my_rewards == rewards).all() and (my_ends == ends).all()
+        assert set(my_info) == set(info)
+        ended += int(ends.sum())
+        if mode == AutoresetMode.DISABLED and ends.any():
+            (mine, my_info), (reference, info) = (
+                env.reset(options={"reset_mask": ends.copy()}) for env in (ours, theirs))
+    assert ended >= 2
 
 
 @pytest.mark.parametrize("mode", list(AutoresetMode))
