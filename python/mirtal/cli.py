@@ -118,7 +118,9 @@ def parser() -> argparse.ArgumentParser:
     show.add_argument("--deal", type=_positive, metavar="N",
                       help="of a match record, deal N (default: the last one)")
 
-    commands.add_parser("agents", help="the agents, what they see and their cost")
+    listing = commands.add_parser("agents", help="the agents, what they see and their cost")
+    listing.add_argument("--markdown", action="store_true",
+                         help="as the tables of docs/reference.md")
     _match_command(commands)
     _serve_command(commands)
     train_cli.add_commands(commands)
@@ -245,6 +247,9 @@ def run_show(options: argparse.Namespace) -> None:
 
 
 def run_agents(options: argparse.Namespace) -> None:
+    if options.markdown:
+        print(agents.markdown_table("player") + "\n\n" + agents.markdown_table("bidder"))
+        return
     print("card players:\n" + _agent_list("player"))
     print("bidders:\n" + _agent_list("bidder"))
 
