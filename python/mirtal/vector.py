@@ -60,8 +60,7 @@ except ImportError as error:
 
 from . import seeding
 from ._vec import VecEnv
-from .episode import ACTIONS, OBSERVATION_SIZE, check_options
-from .gymnasium import learning_seats
+from .episode import ACTIONS, OBSERVATION_SIZE, check_options, learning_seats
 
 
 class CoincheVectorEnv(VectorEnv):
