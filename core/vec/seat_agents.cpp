@@ -93,7 +93,7 @@ constexpr std::array kSeatAgents = {
               smart_ismcts_card, 400},
     SeatAgent{"dede", AgentRole::kPlayer, false, AgentStorage::kDedeRecord, dede_card, 10},
     SeatAgent{"improved", AgentRole::kBidder, false, AgentStorage::kNone, rule<default_bid>},
-    SeatAgent{"improved_v1", AgentRole::kBidder, false, AgentStorage::kNone, rule<improved_bid>},
+    SeatAgent{"improved_v1", AgentRole::kBidder, false, AgentStorage::kNone, rule<improved_v1_bid>},
     SeatAgent{"vilo", AgentRole::kBidder, false, AgentStorage::kNone, rule<vilo_bid>},
     SeatAgent{"razez_aruv", AgentRole::kBidder, false, AgentStorage::kNone, rule<razez_aruv_bid>},
     SeatAgent{"roveruzu", AgentRole::kBidder, false, AgentStorage::kNone, rule<roveruzu_bid>},

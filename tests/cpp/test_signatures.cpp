@@ -29,7 +29,7 @@ TEST(BenchmarkSignatures, Bidders) {
     Bidder bidder;
     uint64_t random_auctions, situations;
   } pinned[] = {{default_bid, 17057121306166407325u, 12386929699883290818u},
-                {improved_bid, 7667584358024462239u, 2024955958320352744u},
+                {improved_v1_bid, 7667584358024462239u, 2024955958320352744u},
                 {vilo_bid, 57227153309626404u, 14974319073545571414u},
                 {razez_aruv_bid, 4189348612733043423u, 9852224109219606436u},
                 {roveruzu_bid, 5460750183005733857u, 17499728374382691807u},
