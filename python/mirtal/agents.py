@@ -128,7 +128,7 @@ BIDDERS: dict[str, AgentInfo] = {
 
 # Preferred first: the default match puts the strongest fair player available against the
 # heuristic one, bid by the strongest bidder available.
-HONEST_BY_STRENGTH = ("dede_score", "dede_nn", "dede", "smart_ismcts", "naive_ismcts", "random")
+FAIR_BY_STRENGTH = ("dede_score", "dede_nn", "dede", "smart_ismcts", "naive_ismcts", "random")
 BIDDERS_BY_STRENGTH = ("bid_nn", "improved")
 
 
@@ -158,8 +158,8 @@ def available(kind: str) -> list[str]:
     return [name for name, info in _table(kind).items() if is_available(info)]
 
 
-def strongest_honest_player() -> str:
-    return next(name for name in HONEST_BY_STRENGTH
+def strongest_fair_player() -> str:
+    return next(name for name in FAIR_BY_STRENGTH
                 if is_available(PLAYERS[name]) and not needs_file(PLAYERS[name]))
 
 

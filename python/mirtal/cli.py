@@ -138,7 +138,7 @@ def run_arena(options: argparse.Namespace) -> None:
     options.bidder = options.bidder or agents.strongest_bidder()
     if options.target is not None:
         return run_duplicate_matches(options)
-    a = options.a or agents.strongest_honest_player()
+    a = options.a or agents.strongest_fair_player()
     for choice in (a, options.b):
         agents.lookup(choice, "player")
     bidder_a, bidder_b = options.bidder_a or options.bidder, options.bidder_b or options.bidder
@@ -403,7 +403,7 @@ def run_show_record(options: argparse.Namespace) -> None:
 def run_table(options: argparse.Namespace, seed: int) -> None:
     if not options.human:
         raise UsageError("--target without --human: use mirtal match A B --target N")
-    fair = agents.strongest_honest_player()
+    fair = agents.strongest_fair_player()
     try:
         humans = table.human_seats(options.human)
     except table.Refused as error:
@@ -442,7 +442,7 @@ def _deal_saver(options: argparse.Namespace, match: arena.Match):
 
 
 def run_duplicate_matches(options: argparse.Namespace) -> None:
-    a = options.a or agents.strongest_honest_player()
+    a = options.a or agents.strongest_fair_player()
     for choice in (a, options.b):
         agents.lookup(choice, "player")
     agents.lookup(options.bidder, "bidder")

@@ -170,7 +170,7 @@ class Table:
         if not self.humans_turn:
             raise Refused("it is not your turn")
         bidding = self.env.phase() == deal.BIDDING
-        name = "improved" if bidding else agents.strongest_honest_player()
+        name = "improved" if bidding else agents.strongest_fair_player()
         adviser = agents.make(name, "bidder" if bidding else "player", HINT_BUDGET_MS)
         env = self.current_game().start()
         adviser.start(env, self.deal_seed)

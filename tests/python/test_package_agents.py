@@ -43,7 +43,7 @@ def test_agents_that_read_all_hands_are_marked():
         line = agents.describe(agents.PLAYERS[name])
         assert ("[sees all hands]" in line) == (name in all_hands)
         assert agents.marked(name).endswith("[sees all hands]") == (name in all_hands)
-    assert agents.strongest_honest_player() not in all_hands
+    assert agents.strongest_fair_player() not in all_hands
 
 
 def test_an_agent_in_its_own_env_follows_the_deal():
