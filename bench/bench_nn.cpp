@@ -15,7 +15,7 @@
 #include "engine/history.h"
 #include "engine/play_observation.h"
 #include "nn/dmc_net.h"
-#include "nn/vector_lane.h"
+#include "nn/linear_kernels.h"
 
 using namespace mirtal;
 
@@ -47,21 +47,49 @@ double median_us(int repeats, Call call) {
   return times[repeats / 2];
 }
 
-// Reads every float once in vectors of the build's widest registers, into `Sums` independent sums
-// so that the loads, not the additions, set the pace: the least time any pass over the weights
-// can take.
-template <int Sums>
-float stream_sum(const float* data, size_t count) {
-  Lane sums[Sums] = {};
-  const auto* lanes = reinterpret_cast<const Lane*>(data);
-  const size_t whole = count / (Sums * kLane);
+// Reads every float once in vectors of `Floats`, into `Sums` independent sums so that the loads,
+// not the additions, set the pace: the least time any pass over the weights can take. Inlined
+// into the callers below, each compiled for the vector width it reads with.
+using Floats4 = float __attribute__((vector_size(16)));
+using Floats8 = float __attribute__((vector_size(32)));
+using Floats16 = float __attribute__((vector_size(64)));
+
+template <class Vector, int Sums>
+[[gnu::always_inline]] inline float stream_sum(const float* data, size_t count) {
+  constexpr int Floats = sizeof(Vector) / sizeof(float);
+  Vector sums[Sums] = {};
+  const auto* vectors = reinterpret_cast<const Vector*>(data);
+  const size_t whole = count / (Sums * Floats);
   for (size_t i = 0; i < whole; ++i)
-    for (int k = 0; k < Sums; ++k) sums[k] += lanes[Sums * i + k];
+    for (int k = 0; k < Sums; ++k) sums[k] += vectors[Sums * i + k];
   float total = 0.0f;
   for (int k = 0; k < Sums; ++k)
-    for (int j = 0; j < kLane; ++j) total += sums[k][j];
-  for (size_t i = whole * Sums * kLane; i < count; ++i) total += data[i];
+    for (int j = 0; j < Floats; ++j) total += sums[k][j];
+  for (size_t i = whole * Sums * Floats; i < count; ++i) total += data[i];
   return total;
+}
+
+template <int Sums>
+float stream_sse(const float* data, size_t count) {
+  return stream_sum<Floats4, Sums>(data, count);
+}
+template <int Sums>
+[[gnu::target("avx2")]] float stream_avx2(const float* data, size_t count) {
+  return stream_sum<Floats8, Sums>(data, count);
+}
+template <int Sums>
+[[gnu::target("avx512f")]] float stream_avx512(const float* data, size_t count) {
+  return stream_sum<Floats16, Sums>(data, count);
+}
+
+using Stream = float (*)(const float*, size_t);
+
+// The streaming reads of 4, 8 and 16 sums in vectors as wide as the widest kernel this processor
+// runs.
+std::vector<std::pair<int, Stream>> streams_for(int lane) {
+  if (lane >= 16) return {{4, stream_avx512<4>}, {8, stream_avx512<8>}, {16, stream_avx512<16>}};
+  if (lane >= 8) return {{4, stream_avx2<4>}, {8, stream_avx2<8>}, {16, stream_avx2<16>}};
+  return {{4, stream_sse<4>}, {8, stream_sse<8>}, {16, stream_sse<16>}};
 }
 
 // A position in the play with its history, after `cards` random cards.
@@ -91,27 +119,30 @@ int main() {
   AlignedFloats copy(dmc_floats.size());
   std::copy(dmc_floats.begin(), dmc_floats.end(), copy.data());
   const std::vector<float> input = random_floats(kPlayObservationSize, 2);
-  for (int i = 0; i < 20; ++i) sink = dmc.value->net.forward(input.data())[0] + stream_sum<8>(copy.data(), copy.size());
+  const int lane = best_linear_kernel().lane;
+  const auto streams = streams_for(lane);
+  for (int i = 0; i < 20; ++i)
+    sink = dmc.value->net.forward(input.data())[0] + streams[1].second(copy.data(), copy.size());
   // In turns, so that the load of the machine weighs on the forward pass and the floor alike.
   double forward = 1e30, stream = 1e30;
   int best_sums = 0;
   for (int round = 0; round < 3; ++round) {
     forward = std::min(forward, median_us(kRepeats, [&] { sink = dmc.value->net.forward(input.data())[0]; }));
-    const double by_sums[3] = {
-        median_us(kRepeats, [&] { sink = stream_sum<4>(copy.data(), copy.size()); }),
-        median_us(kRepeats, [&] { sink = stream_sum<8>(copy.data(), copy.size()); }),
-        median_us(kRepeats, [&] { sink = stream_sum<16>(copy.data(), copy.size()); })};
-    for (int k = 0; k < 3; ++k)
-      if (by_sums[k] < stream) {
-        stream = by_sums[k];
-        best_sums = 4 << k;
+    for (const auto& [sums, read] : streams) {
+      const double time = median_us(kRepeats, [&] { sink = read(copy.data(), copy.size()); });
+      if (time < stream) {
+        stream = time;
+        best_sums = sums;
       }
+    }
   }
-  std::printf("vector lane of this build: %d floats\n", kLane);
+  std::printf("dense kernels this processor runs:");
+  for (const LinearKernel* kernel : runnable_linear_kernels()) std::printf(" %s", kernel->name);
+  std::printf("; chosen: %s, %d floats a vector\n", best_linear_kernel().name, lane);
   std::printf("card player forward, H=1024 D=415 (%.1f MB of weights), median: %.1f us\n",
               static_cast<double>(dmc_floats.size()) * 4 / 1e6, forward);
   std::printf("streaming read of the same bytes (%d sums of %d floats), median: %.1f us (%.1f GB/s)\n",
-              best_sums, kLane, stream, static_cast<double>(dmc_floats.size()) * 4 / stream / 1e3);
+              best_sums, lane, stream, static_cast<double>(dmc_floats.size()) * 4 / stream / 1e3);
   std::printf("forward / streaming read: %.2fx\n", forward / stream);
   constexpr int kBatch = 64;
   const std::vector<float> batch_inputs = random_floats(static_cast<uint64_t>(kPlayObservationSize) * kBatch, 7);

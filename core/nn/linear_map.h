@@ -1,28 +1,28 @@
-// A linear map laid out for the dense kernel, and the kernel: every output summed from its bias
-// in input order, for one input or for a batch of inputs.
+// A linear map laid out for a dense kernel, and its application: every output summed from its
+// bias in input order, for one input or for a batch of inputs.
 #pragma once
 
 #include <cstddef>
 
 #include "nn/aligned_floats.h"
+#include "nn/linear_kernels.h"
 
 namespace mirtal {
 
-// y[o] = bias[o] + Σ_i w[o][i] × x[i]. The weights are kept transposed in tiles of outputs (for
-// each tile, all inputs one after another, each a run of the tile's outputs) so that one pass
-// reads them in memory order and each vector lane carries one output's sum.
+// y[o] = bias[o] + Σ_i w[o][i] × x[i], the weights tiled for `kernel` (nn/linear_kernels.h).
 struct LinearMap {
   int inputs = 0;
-  int outputs = 0;  // padded to whole vector lanes in the arrays; the padding stays 0
+  int outputs = 0;  // padded to whole vectors of kWidestLane floats in the arrays; the padding stays 0
+  const LinearKernel* kernel = nullptr;
   AlignedFloats weights;
   AlignedFloats bias;
 };
 
-// Outputs rounded up to whole vector lanes: the floats a map's arrays and outputs span.
+// Outputs rounded up to whole vectors of kWidestLane: the floats a map's arrays and outputs span.
 int padded_outputs(int outputs);
 
-// A map of zero weights and biases.
-LinearMap make_linear_map(int inputs, int outputs);
+// A map of zero weights and biases, laid out for `kernel`.
+LinearMap make_linear_map(int inputs, int outputs, const LinearKernel& kernel = best_linear_kernel());
 
 // Where w[output][input] lies in `map.weights`.
 size_t weight_index(const LinearMap& map, int output, int input);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nn/vector_lane.h"
+#include "nn/linear_kernels.h"
 
 namespace mirtal {
 
@@ -85,7 +85,8 @@ std::shared_ptr<const DenseLayers> shared_dense_layers(const float* floats, cons
 void share_layers_through(LayerSource source) { other_source.store(source); }
 
 const char* layer_source_name() {
-  static const std::string name = "mirtal layers, lane " + std::to_string(kLane) + ", record " +
+  static const std::string name = std::string("mirtal layers, kernel ") +
+                                  best_linear_kernel().name + ", record " +
                                   std::to_string(sizeof(DenseLayers));
   return name.c_str();
 }

@@ -20,8 +20,8 @@ using LayerSource = std::shared_ptr<const DenseLayers> (*)(const float*, const D
 void share_layers_through(LayerSource source);
 
 // The name under which a module lends its shared_dense_layers: it tells the layers' layout (the
-// vector width and the record's size), so that a module of another build, whose layers would be
-// laid out otherwise, finds none to share and keeps its own registry.
+// dense kernel they are tiled for and the record's size), so that a module of another build,
+// whose layers would be laid out otherwise, finds none to share and keeps its own registry.
 const char* layer_source_name();
 
 }  // namespace mirtal

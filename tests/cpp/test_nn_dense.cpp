@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "nn/dense.h"
+#include "nn/linear_kernels.h"
 #include "nn/shared_layers.h"
 #include "nn/weight_file.h"
 #include "nn_test_support.h"
@@ -69,6 +70,55 @@ TEST(Dense, BatchedPassIsTheSingleOneBitForBit) {
           ASSERT_EQ(std::bit_cast<uint32_t>(outputs[r * net.output_stride() + a]),
                     std::bit_cast<uint32_t>(single[a]))
               << "row " << r << " output " << a;
+      }
+    }
+  }
+}
+
+TEST(Dense, EveryKernelThisProcessorRunsGivesTheScalarSumsBitForBit) {
+  // Each kernel on the same maps and inputs, one input and batches, at widths below, at and across
+  // every kernel's vector and tile: the same bits as an output-by-output scalar loop.
+  const auto kernels = runnable_linear_kernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_EQ(kernels.front(), &best_linear_kernel());
+  const struct {
+    int inputs, outputs;
+  } sizes[] = {{1, 1}, {37, 43}, {130, 129}, {7, 200}, {415, 300}, {90, 1024}};
+  uint64_t seed = 300;
+  for (const auto& [inputs, outputs] : sizes) {
+    const std::vector<float> w = random_floats(seed++, static_cast<size_t>(inputs) * outputs);
+    const std::vector<float> bias = random_floats(seed++, outputs);
+    constexpr int kRows = 13;
+    const size_t stride = inputs + 5;
+    const std::vector<float> x = random_floats(seed++, stride * kRows, 100.0f);
+    std::vector<float> expected(static_cast<size_t>(kRows) * outputs);
+    for (int r = 0; r < kRows; ++r)
+      for (int o = 0; o < outputs; ++o) {
+        float sum = bias[o];
+        for (int i = 0; i < inputs; ++i) {
+          const float product = w[static_cast<size_t>(o) * inputs + i] * x[r * stride + i];
+          sum += product;
+        }
+        expected[static_cast<size_t>(r) * outputs + o] = sum;
+      }
+    for (const LinearKernel* kernel : kernels) {
+      SCOPED_TRACE(testing::Message() << kernel->name << " I=" << inputs << " O=" << outputs);
+      LinearMap map = make_linear_map(inputs, outputs, *kernel);
+      for (int o = 0; o < outputs; ++o) {
+        map.bias[o] = bias[o];
+        for (int i = 0; i < inputs; ++i)
+          map.weights[weight_index(map, o, i)] = w[static_cast<size_t>(o) * inputs + i];
+      }
+      const size_t y_stride = padded_outputs(outputs) + 16;
+      AlignedFloats single(padded_outputs(outputs)), batch(y_stride * kRows);
+      apply_linear_rows(map, x.data(), stride, kRows, batch.data(), y_stride);
+      for (int r = 0; r < kRows; ++r) {
+        apply_linear(map, x.data() + r * stride, single.data());
+        for (int o = 0; o < outputs; ++o) {
+          const uint32_t want = std::bit_cast<uint32_t>(expected[static_cast<size_t>(r) * outputs + o]);
+          ASSERT_EQ(std::bit_cast<uint32_t>(single[o]), want) << "row " << r << " output " << o;
+          ASSERT_EQ(std::bit_cast<uint32_t>(batch[r * y_stride + o]), want) << "batch row " << r << " output " << o;
+        }
       }
     }
   }
