@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <utility>
+#if defined(__SSE__)
+#include <immintrin.h>  // only always-inlined functions: nothing of this width left for the linker
+#endif
 
 #include "nn/linear_kernels.h"
 #include "nn/vector_lane.h"
@@ -15,7 +18,7 @@ namespace {
 
 constexpr int kTile = kTileLanes * kLane;
 
-int smaller(int a, int b) { return a < b ? a : b; }
+constexpr int smaller(int a, int b) { return a < b ? a : b; }
 
 Lane load(const float* p) { return *reinterpret_cast<const Lane*>(p); }
 void store(float* p, Lane v) { *reinterpret_cast<Lane*>(p) = v; }
@@ -112,8 +115,92 @@ constexpr RowsKernels rows_kernels(std::integer_sequence<int, L...>) {
 }
 constexpr RowsKernels kRowsKernels = rows_kernels(std::make_integer_sequence<int, kBatchLanes>());
 
-void apply_tiles_rows(const float* weights, const float* bias, int inputs, int width,
-                      const float* x, size_t x_stride, int rows, float* y, size_t y_stride) {
+// For a batch whose zero inputs add nothing (nn/linear_map.h): one row at a time over a block of
+// inputs, those that are zero in that row skipped. The block's weights for a whole tile stay in
+// the first-level cache while every row passes over them, so a row costs only its nonzero inputs
+// (the half or more that a ReLU zeroes, most of an observation's), and the remaining sums keep
+// their order.
+constexpr int kSparseBlock = smaller(64, 16384 / (kTile * static_cast<int>(sizeof(float))));
+
+// Bit i set for each x[i] of x[0..count) that is not zero (NaN included), count ≤ 64.
+unsigned long long nonzero_inputs(const float* x, int count) {
+  unsigned long long nonzero = 0;
+  int i = 0;
+#if defined(__AVX512F__)
+  for (; i + 16 <= count; i += 16)
+    nonzero |= static_cast<unsigned long long>(
+                   _mm512_cmp_ps_mask(_mm512_loadu_ps(x + i), _mm512_setzero_ps(), _CMP_NEQ_UQ))
+               << i;
+#elif defined(__AVX__)
+  for (; i + 8 <= count; i += 8)
+    nonzero |= static_cast<unsigned long long>(_mm256_movemask_ps(
+                   _mm256_cmp_ps(_mm256_loadu_ps(x + i), _mm256_setzero_ps(), _CMP_NEQ_UQ)))
+               << i;
+#elif defined(__SSE__)
+  for (; i + 4 <= count; i += 4)
+    nonzero |= static_cast<unsigned long long>(
+                   _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(x + i), _mm_setzero_ps())))
+               << i;
+#endif
+  for (; i < count; ++i) nonzero |= static_cast<unsigned long long>(x[i] != 0.0f) << i;
+  return nonzero;
+}
+
+template <int Lanes>
+void sparse_tile(const float* weights, int tile_width, const float* start, const float* x,
+                 unsigned long long nonzero, float* y) {
+  Lane sum[Lanes];
+  for (int v = 0; v < Lanes; ++v) sum[v] = load(start + v * kLane);
+  for (; nonzero; nonzero &= nonzero - 1) {
+    const int i = __builtin_ctzll(nonzero);
+    const float xi = x[i];
+    const float* row = weights + static_cast<size_t>(i) * tile_width;
+    for (int v = 0; v < Lanes; ++v) {
+      const Lane product = load(row + v * kLane) * xi;
+      sum[v] = sum[v] + product;
+    }
+  }
+  for (int v = 0; v < Lanes; ++v) store(y + v * kLane, sum[v]);
+}
+
+using SparseKernel = void (*)(const float*, int, const float*, const float*, unsigned long long, float*);
+constexpr SparseKernel kSparseKernels[kTileLanes + 1] = {
+    nullptr,         sparse_tile<1>, sparse_tile<2>, sparse_tile<3>, sparse_tile<4>,
+    sparse_tile<5>,  sparse_tile<6>, sparse_tile<7>, sparse_tile<8>};
+
+// Rows whose nonzero inputs one block of the zero-skipping pass notes at a time.
+constexpr int kSparseRows = 256;
+
+void apply_tiles_sparse_rows(const float* weights, const float* bias, int inputs, int width,
+                             const float* x, size_t x_stride, int rows, float* y, size_t y_stride) {
+  unsigned long long nonzero[kSparseRows];
+  for (int first_row = 0; first_row < rows; first_row += kSparseRows) {
+    const int count = smaller(kSparseRows, rows - first_row);
+    const float* rows_x = x + first_row * x_stride;
+    float* rows_y = y + first_row * y_stride;
+    for (int first = 0; first < inputs; first += kSparseBlock) {
+      const int block = smaller(kSparseBlock, inputs - first);
+      for (int row = 0; row < count; ++row)
+        nonzero[row] = nonzero_inputs(rows_x + row * x_stride + first, block);
+      for (int start = 0; start < width; start += kTile) {
+        const int tile_width = smaller(kTile, width - start);
+        const SparseKernel kernel = kSparseKernels[tile_width / kLane];
+        const float* block_weights =
+            weights + static_cast<size_t>(inputs) * start + static_cast<size_t>(first) * tile_width;
+        for (int row = 0; row < count; ++row) {
+          // After the first block, a row with no nonzero input in this one has its sums already.
+          if (first != 0 && !nonzero[row]) continue;
+          float* out = rows_y + row * y_stride + start;
+          kernel(block_weights, tile_width, first == 0 ? bias + start : out,
+                 rows_x + row * x_stride + first, nonzero[row], out);
+        }
+      }
+    }
+  }
+}
+
+void apply_tiles_dense_rows(const float* weights, const float* bias, int inputs, int width,
+                            const float* x, size_t x_stride, int rows, float* y, size_t y_stride) {
   for (int start = 0; start < width; start += kTile) {
     const int tile_width = smaller(kTile, width - start);
     const float* tile = weights + static_cast<size_t>(inputs) * start;
@@ -137,6 +224,13 @@ void apply_tiles_rows(const float* weights, const float* bias, int inputs, int w
       }
     }
   }
+}
+
+void apply_tiles_rows(const float* weights, const float* bias, int inputs, int width,
+                      const float* x, size_t x_stride, int rows, float* y, size_t y_stride,
+                      bool skip_zero_inputs) {
+  (skip_zero_inputs ? apply_tiles_sparse_rows : apply_tiles_dense_rows)(weights, bias, inputs, width,
+                                                                       x, x_stride, rows, y, y_stride);
 }
 
 // This width's kernel, for the one definition its file makes.

@@ -1,6 +1,9 @@
 #include "nn/linear_map.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 namespace mirtal {
 
@@ -24,6 +27,15 @@ size_t weight_index(const LinearMap& map, int output, int input) {
          (output - tile_start);
 }
 
+bool zero_inputs_add_nothing(const LinearMap& map) {
+  const float* weights = map.weights.data();
+  if (!std::all_of(weights, weights + map.weights.size(), [](float w) { return std::isfinite(w); }))
+    return false;
+  const float* bias = map.bias.data();
+  return std::none_of(bias, bias + map.bias.size(),
+                      [](float b) { return std::bit_cast<uint32_t>(b) == 0x80000000u; });
+}
+
 void apply_linear(const LinearMap& map, const float* x, float* y) {
   map.kernel->apply(map.weights.data(), map.bias.data(), map.inputs, padded_outputs(map.outputs), x, y);
 }
@@ -31,7 +43,7 @@ void apply_linear(const LinearMap& map, const float* x, float* y) {
 void apply_linear_rows(const LinearMap& map, const float* x, size_t x_stride, int rows, float* y,
                        size_t y_stride) {
   map.kernel->apply_rows(map.weights.data(), map.bias.data(), map.inputs, padded_outputs(map.outputs),
-                         x, x_stride, rows, y, y_stride);
+                         x, x_stride, rows, y, y_stride, map.skip_zero_inputs);
 }
 
 }  // namespace mirtal

@@ -16,7 +16,16 @@ struct LinearMap {
   const LinearKernel* kernel = nullptr;
   AlignedFloats weights;
   AlignedFloats bias;
+  // Set once the parameters are in place, from zero_inputs_add_nothing: lets a batch skip the
+  // zero inputs of each row.
+  bool skip_zero_inputs = false;
 };
+
+// Whether adding the product of any weight with a zero input leaves every sum as it is, bit for
+// bit: with all weights finite the product is ±0, and a sum unchanged by adding ±0 is any but −0,
+// which a sum that starts from a bias other than −0 never is (a rounded sum is −0 only when both
+// terms are). A trained network always qualifies.
+bool zero_inputs_add_nothing(const LinearMap& map);
 
 // Outputs rounded up to whole vectors of kWidestLane: the floats a map's arrays and outputs span.
 int padded_outputs(int outputs);

@@ -75,53 +75,85 @@ TEST(Dense, BatchedPassIsTheSingleOneBitForBit) {
   }
 }
 
+// Every kernel this processor runs on one map and a batch of inputs, one row at a time and all
+// together: the same bits as an output-by-output scalar loop.
+void expect_scalar_sums(const std::vector<float>& w, const std::vector<float>& bias,
+                        const std::vector<float>& x, int inputs, int outputs, int rows,
+                        size_t stride) {
+  std::vector<float> expected(static_cast<size_t>(rows) * outputs);
+  for (int r = 0; r < rows; ++r)
+    for (int o = 0; o < outputs; ++o) {
+      float sum = bias[o];
+      for (int i = 0; i < inputs; ++i) {
+        const float product = w[static_cast<size_t>(o) * inputs + i] * x[r * stride + i];
+        sum += product;
+      }
+      expected[static_cast<size_t>(r) * outputs + o] = sum;
+    }
+  for (const LinearKernel* kernel : runnable_linear_kernels()) {
+    SCOPED_TRACE(testing::Message() << kernel->name << " I=" << inputs << " O=" << outputs);
+    LinearMap map = make_linear_map(inputs, outputs, *kernel);
+    for (int o = 0; o < outputs; ++o) {
+      map.bias[o] = bias[o];
+      for (int i = 0; i < inputs; ++i)
+        map.weights[weight_index(map, o, i)] = w[static_cast<size_t>(o) * inputs + i];
+    }
+    map.skip_zero_inputs = zero_inputs_add_nothing(map);
+    const size_t y_stride = padded_outputs(outputs) + 16;
+    AlignedFloats single(padded_outputs(outputs)), batch(y_stride * rows);
+    apply_linear_rows(map, x.data(), stride, rows, batch.data(), y_stride);
+    for (int r = 0; r < rows; ++r) {
+      apply_linear(map, x.data() + r * stride, single.data());
+      for (int o = 0; o < outputs; ++o) {
+        const uint32_t want = std::bit_cast<uint32_t>(expected[static_cast<size_t>(r) * outputs + o]);
+        ASSERT_EQ(std::bit_cast<uint32_t>(single[o]), want) << "row " << r << " output " << o;
+        ASSERT_EQ(std::bit_cast<uint32_t>(batch[r * y_stride + o]), want)
+            << "batch row " << r << " output " << o;
+      }
+    }
+  }
+}
+
 TEST(Dense, EveryKernelThisProcessorRunsGivesTheScalarSumsBitForBit) {
-  // Each kernel on the same maps and inputs, one input and batches, at widths below, at and across
-  // every kernel's vector and tile: the same bits as an output-by-output scalar loop.
-  const auto kernels = runnable_linear_kernels();
-  ASSERT_FALSE(kernels.empty());
-  EXPECT_EQ(kernels.front(), &best_linear_kernel());
+  ASSERT_FALSE(runnable_linear_kernels().empty());
+  EXPECT_EQ(runnable_linear_kernels().front(), &best_linear_kernel());
+  // Widths below, at and across every kernel's vector and tile; inputs with zeros of both signs,
+  // which a batch skips.
   const struct {
     int inputs, outputs;
   } sizes[] = {{1, 1}, {37, 43}, {130, 129}, {7, 200}, {415, 300}, {90, 1024}};
   uint64_t seed = 300;
   for (const auto& [inputs, outputs] : sizes) {
-    const std::vector<float> w = random_floats(seed++, static_cast<size_t>(inputs) * outputs);
-    const std::vector<float> bias = random_floats(seed++, outputs);
     constexpr int kRows = 13;
     const size_t stride = inputs + 5;
-    const std::vector<float> x = random_floats(seed++, stride * kRows, 100.0f);
-    std::vector<float> expected(static_cast<size_t>(kRows) * outputs);
-    for (int r = 0; r < kRows; ++r)
-      for (int o = 0; o < outputs; ++o) {
-        float sum = bias[o];
-        for (int i = 0; i < inputs; ++i) {
-          const float product = w[static_cast<size_t>(o) * inputs + i] * x[r * stride + i];
-          sum += product;
-        }
-        expected[static_cast<size_t>(r) * outputs + o] = sum;
-      }
-    for (const LinearKernel* kernel : kernels) {
-      SCOPED_TRACE(testing::Message() << kernel->name << " I=" << inputs << " O=" << outputs);
-      LinearMap map = make_linear_map(inputs, outputs, *kernel);
-      for (int o = 0; o < outputs; ++o) {
-        map.bias[o] = bias[o];
-        for (int i = 0; i < inputs; ++i)
-          map.weights[weight_index(map, o, i)] = w[static_cast<size_t>(o) * inputs + i];
-      }
-      const size_t y_stride = padded_outputs(outputs) + 16;
-      AlignedFloats single(padded_outputs(outputs)), batch(y_stride * kRows);
-      apply_linear_rows(map, x.data(), stride, kRows, batch.data(), y_stride);
-      for (int r = 0; r < kRows; ++r) {
-        apply_linear(map, x.data() + r * stride, single.data());
-        for (int o = 0; o < outputs; ++o) {
-          const uint32_t want = std::bit_cast<uint32_t>(expected[static_cast<size_t>(r) * outputs + o]);
-          ASSERT_EQ(std::bit_cast<uint32_t>(single[o]), want) << "row " << r << " output " << o;
-          ASSERT_EQ(std::bit_cast<uint32_t>(batch[r * y_stride + o]), want) << "batch row " << r << " output " << o;
-        }
-      }
-    }
+    std::vector<float> x = random_floats(seed++, stride * kRows, 100.0f);
+    for (size_t k = 0; k < x.size(); k += 3) x[k] = k % 2 ? -0.0f : 0.0f;
+    const std::vector<float> w = random_floats(seed++, static_cast<size_t>(inputs) * outputs);
+    const std::vector<float> bias = random_floats(seed++, outputs);
+    expect_scalar_sums(w, bias, x, inputs, outputs, kRows, stride);
   }
+}
+
+TEST(Dense, ZeroInputsAreSkippedOnlyWhereTheyAddNothing) {
+  // An infinite weight times a zero input is NaN; a bias of −0 plus +0 is +0: neither map may skip
+  // its zero inputs, and their sums stay those of the scalar loop.
+  constexpr int kInputs = 3, kOutputs = 20;
+  const std::vector<float> x = {0.0f, 0.0f, 0.0f, 2.0f, 0.0f, -0.0f};
+  std::vector<float> w(kInputs * kOutputs, 0.5f), bias(kOutputs, 1.0f);
+  LinearMap plain = make_linear_map(kInputs, kOutputs);
+  EXPECT_TRUE(zero_inputs_add_nothing(plain));
+  std::vector<float> infinite = w;
+  infinite[5 * kInputs + 1] = std::numeric_limits<float>::infinity();
+  std::vector<float> negative_zero = bias;
+  negative_zero[7] = -0.0f;
+  LinearMap map = make_linear_map(kInputs, kOutputs);
+  map.weights[weight_index(map, 5, 1)] = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(zero_inputs_add_nothing(map));
+  map = make_linear_map(kInputs, kOutputs);
+  map.bias[7] = -0.0f;
+  EXPECT_FALSE(zero_inputs_add_nothing(map));
+  expect_scalar_sums(infinite, bias, x, kInputs, kOutputs, 2, kInputs);
+  expect_scalar_sums(w, negative_zero, x, kInputs, kOutputs, 2, kInputs);
 }
 
 TEST(Dense, CopiesShareParametersAndRunOnTheirOwnBuffers) {
