@@ -20,8 +20,12 @@ constexpr int kTile = kTileLanes * kLane;
 
 constexpr int smaller(int a, int b) { return a < b ? a : b; }
 
-Lane load(const float* p) { return *reinterpret_cast<const Lane*>(p); }
-void store(float* p, Lane v) { *reinterpret_cast<Lane*>(p) = v; }
+// Whole vectors at aligned addresses (the arrays are cache-line aligned, rows and lanes whole
+// vectors apart): said so, so that the compiler never splits them into halves.
+Lane load(const float* p) {
+  return *static_cast<const Lane*>(__builtin_assume_aligned(p, sizeof(Lane)));
+}
+void store(float* p, Lane v) { *static_cast<Lane*>(__builtin_assume_aligned(p, sizeof(Lane))) = v; }
 
 template <int Lanes>
 void linear_tile(const float* weights, const float* bias, const float* x, int inputs, float* y) {
