@@ -150,12 +150,13 @@ unsigned long long nonzero_inputs(const float* x, int count) {
   return nonzero;
 }
 
+// The sums of one row over the inputs of `nonzero` (not empty).
 template <int Lanes>
 void sparse_tile(const float* weights, int tile_width, const float* start, const float* x,
                  unsigned long long nonzero, float* y) {
   Lane sum[Lanes];
   for (int v = 0; v < Lanes; ++v) sum[v] = load(start + v * kLane);
-  for (; nonzero; nonzero &= nonzero - 1) {
+  do {  // at least one: a row with none in the block is no call
     const int i = __builtin_ctzll(nonzero);
     const float xi = x[i];
     const float* row = weights + static_cast<size_t>(i) * tile_width;
@@ -163,7 +164,8 @@ void sparse_tile(const float* weights, int tile_width, const float* start, const
       const Lane product = load(row + v * kLane) * xi;
       sum[v] = sum[v] + product;
     }
-  }
+    nonzero &= nonzero - 1;
+  } while (nonzero);
   for (int v = 0; v < Lanes; ++v) store(y + v * kLane, sum[v]);
 }
 
@@ -192,11 +194,12 @@ void apply_tiles_sparse_rows(const float* weights, const float* bias, int inputs
         const float* block_weights =
             weights + static_cast<size_t>(inputs) * start + static_cast<size_t>(first) * tile_width;
         for (int row = 0; row < count; ++row) {
-          // After the first block, a row with no nonzero input in this one has its sums already.
-          if (first != 0 && !nonzero[row]) continue;
           float* out = rows_y + row * y_stride + start;
-          kernel(block_weights, tile_width, first == 0 ? bias + start : out,
-                 rows_x + row * x_stride + first, nonzero[row], out);
+          if (nonzero[row])
+            kernel(block_weights, tile_width, first == 0 ? bias + start : out,
+                   rows_x + row * x_stride + first, nonzero[row], out);
+          else if (first == 0)  // no input of the block adds to the bias
+            for (int k = 0; k < tile_width; ++k) out[k] = bias[start + k];
         }
       }
     }
