@@ -14,46 +14,60 @@ extern const LinearKernel kAvx512LinearKernel;
 
 namespace {
 
-#if defined(MIRTAL_LINEAR_DISPATCH)
-// Whether the operating system saves the registers of `state` (bits of XCR0: 0x6 the SSE and AVX
-// registers, 0xe0 AVX-512's masks and wider registers) across context switches: where it does
-// not, their instructions fault even on a processor that has them.
-bool os_saves(unsigned state) {
-  unsigned eax, ebx, ecx, edx;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE)) return false;
-  unsigned low, high;
-  asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  return (low & state) == state;
-}
-#endif
-
 struct Runnable {
   const LinearKernel* kernels[3];
-  size_t count = 0;
+  int count = 0;
 };
 
-Runnable find_runnable() {
-  Runnable found;
-#if defined(MIRTAL_LINEAR_DISPATCH)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && os_saves(0xe6))
-    found.kernels[found.count++] = &kAvx512LinearKernel;
-  if (__builtin_cpu_supports("avx2") && os_saves(0x6)) found.kernels[found.count++] = &kAvx2LinearKernel;
-#endif
-  found.kernels[found.count++] = &kBuildLinearKernel;
-  return found;
-}
-
 const Runnable& runnable() {
-  static const Runnable kernels = find_runnable();
-  return kernels;
+  static const Runnable found = [] {
+    Runnable kernels;
+    kernels.count = kernels_for(this_processor(), kernels.kernels);
+    return kernels;
+  }();
+  return found;
 }
 
 }  // namespace
 
+VectorSupport this_processor() {
+  VectorSupport support;
+#if defined(MIRTAL_LINEAR_DISPATCH)
+  __builtin_cpu_init();
+  support.avx2 = __builtin_cpu_supports("avx2");
+  support.avx512f = __builtin_cpu_supports("avx512f");
+  unsigned eax, ebx, ecx, edx;
+  support.osxsave = __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_OSXSAVE);
+  if (support.osxsave) {
+    unsigned high;
+    asm volatile("xgetbv" : "=a"(support.xcr0), "=d"(high) : "c"(0));
+  }
+#endif
+  return support;
+}
+
+int kernels_for(const VectorSupport& support, const LinearKernel* kernels[3]) {
+  int count = 0;
+#if defined(MIRTAL_LINEAR_DISPATCH)
+  // Where the operating system does not save a register file, its instructions fault even on a
+  // processor that has them. XCR0 bits: 0x6 the SSE and AVX registers, 0xe0 AVX-512's mask
+  // registers and the upper halves of its 32 registers.
+  constexpr unsigned kAvxState = 0x6, kAvx512State = 0xe0;
+  const auto saved = [&](unsigned state) {
+    return support.osxsave && (support.xcr0 & state) == state;
+  };
+  if (support.avx512f && saved(kAvxState | kAvx512State)) kernels[count++] = &kAvx512LinearKernel;
+  if (support.avx2 && saved(kAvxState)) kernels[count++] = &kAvx2LinearKernel;
+#else
+  (void)support;
+#endif
+  kernels[count++] = &kBuildLinearKernel;
+  return count;
+}
+
 std::span<const LinearKernel* const> runnable_linear_kernels() {
   const Runnable& found = runnable();
-  return {found.kernels, found.count};
+  return {found.kernels, static_cast<size_t>(found.count)};
 }
 
 const LinearKernel& best_linear_kernel() { return *runnable().kernels[0]; }

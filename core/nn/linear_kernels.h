@@ -35,8 +35,23 @@ struct LinearKernel {
                      bool skip_zero_inputs);
 };
 
-// The kernels this processor runs (its features present and their registers enabled by the
-// operating system), widest first; the build's own width is always among them.
+// What a processor and its operating system offer the kernels.
+struct VectorSupport {
+  bool avx2 = false;     // the processor's features (__builtin_cpu_supports)
+  bool avx512f = false;
+  bool osxsave = false;  // the operating system uses XSAVE, so XCR0 can be read
+  unsigned xcr0 = 0;     // the register state the operating system saves and restores
+};
+
+// This processor's.
+VectorSupport this_processor();
+
+// The kernels of this build that run with `support` (a feature counts only where the operating
+// system saves its registers), widest first, into `kernels`; their count. The build's own width
+// is always the last of them.
+int kernels_for(const VectorSupport& support, const LinearKernel* kernels[3]);
+
+// The kernels this processor runs, widest first, found at the first call.
 std::span<const LinearKernel* const> runnable_linear_kernels();
 
 // The widest of them, chosen at the first call.

@@ -134,6 +134,31 @@ TEST(Dense, EveryKernelThisProcessorRunsGivesTheScalarSumsBitForBit) {
   }
 }
 
+TEST(Dense, AKernelIsChosenOnlyWhereTheProcessorAndTheSystemSupportIt) {
+  // Features the processor reports count only where the operating system saves their registers;
+  // the build's own kernel is always there, last.
+  const struct {
+    VectorSupport support;
+    int widest;  // the widest lane allowed beside the build's own
+  } cases[] = {
+      {{true, true, true, 0xe7}, 16},  {{true, true, true, 0x7}, 8}, {{true, true, true, 0x3}, 4},
+      {{true, true, false, 0xe7}, 4},  {{false, false, true, 0xe7}, 4},
+  };
+  for (const auto& [support, widest] : cases) {
+    SCOPED_TRACE(testing::Message() << "xcr0=" << support.xcr0 << " osxsave=" << support.osxsave);
+    const LinearKernel* kernels[3];
+    const int count = kernels_for(support, kernels);
+    ASSERT_GE(count, 1);
+    EXPECT_STREQ(kernels[count - 1]->name, runnable_linear_kernels().back()->name);
+    for (int k = 0; k + 1 < count; ++k) {
+      EXPECT_LE(kernels[k]->lane, widest) << kernels[k]->name;
+      EXPECT_GT(kernels[k]->lane, kernels[k + 1]->lane);
+    }
+  }
+  const LinearKernel* kernels[3];
+  EXPECT_EQ(kernels_for(this_processor(), kernels), static_cast<int>(runnable_linear_kernels().size()));
+}
+
 TEST(Dense, ZeroInputsAreSkippedOnlyWhereTheyAddNothing) {
   // An infinite weight times a zero input is NaN; a bias of −0 plus +0 is +0: neither map may skip
   // its zero inputs, and their sums stay those of the scalar loop.
