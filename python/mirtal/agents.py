@@ -177,6 +177,29 @@ def describe(info: AgentInfo) -> str:
     return f"{info.name}{mark}{missing}: {info.summary}; cost: {info.cost}"
 
 
+def _calls(info: AgentInfo) -> str:
+    """How `Env` (or the extension module) runs the agent, for the docs' table."""
+    call = f"`_mirtal.{info.method}(env, ...)`" if info.module_function else f"`{info.method}`"
+    steps = [f"`{info.loader}`" if info.loader else "", f"`{info.setup}` per deal, "
+             f"`{info.step_method}` per action" if info.setup else ""]
+    steps = [step for step in steps if step]
+    return call + (f" after {', '.join(steps)}" if steps else "")
+
+
+def markdown_table(kind: str) -> str:
+    """The agents of `kind` as the table docs/reference.md shows (`mirtal agents --markdown`):
+    written from this registry, so the docs and the listing say the same."""
+    heading = "card player" if kind == "player" else "bidder"
+    fair_view = "its hand, the play, the auction" if kind == "player" else "its hand, the auction"
+    rows = [f"| {heading} | what it is | calls | what it sees | cost |", "|---|---|---|---|---|"]
+    for info in _table(kind).values():
+        sees = "all four hands" if info.sees_all_hands else fair_view
+        shipped = " (shipped network)" if info.loader else ""
+        rows.append(f"| `{info.name}`{shipped} | {info.summary} | {_calls(info)} | {sees} | "
+                    f"{info.cost} |")
+    return "\n".join(rows)
+
+
 def marked(choice: str) -> str:
     """A card player's name with the mark of an agent that reads all hands."""
     info = PLAYERS.get(choice.partition(":")[0])

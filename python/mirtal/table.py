@@ -197,7 +197,7 @@ class Table:
         team = env.current_player() & 1
         rows = [f"{cards.card(c)} {v[team]}" for c, v in
                 sorted(values.items(), key=lambda item: -item[1][team])]
-        return (f"double dummy (reads every hand), your side's trick points per card: "
+        return ("double dummy (reads every hand), your side's trick points per card: "
                 + ", ".join(rows))
 
     # -- what the tables show ----------------------------------------------------------------
