@@ -1,11 +1,10 @@
 // The dense kernel at the vector width of the file that includes this header (nn/vector_lane.h):
 // each kernel's file includes it once, compiled with its own target flags. Everything here has
-// internal linkage, and the header includes nothing with inline functions of its own, so that no
-// code of one width is merged by the linker into the callers of another.
+// internal linkage and calls no inline function of another header (the intrinsics are always
+// inlined), so that no code of one width is merged by the linker into the callers of another.
 #pragma once
 
 #include <cstddef>
-#include <utility>
 #if defined(__SSE__)
 #include <immintrin.h>  // only always-inlined functions: nothing of this width left for the linker
 #endif
@@ -57,74 +56,13 @@ void apply_tiles(const float* weights, const float* bias, int inputs, int width,
   }
 }
 
-// For a batch: `Rows` inputs times `Lanes` lanes of a tile's outputs, each weight vector loaded
-// once for all the rows. The sums of Rows × Lanes vectors fill most of the registers; more lanes
-// than rows, since each row's input is broadcast to a whole vector (a shuffle without AVX), and
-// the widest registers are those of AVX-512, which has twice as many. Measured on an AMD EPYC:
-// 2 × 6 against 6 × 2 with AVX2, 3 × 4 against 6 × 2 with SSE, 5 to 15% faster.
-#if defined(__AVX512F__)
-constexpr int kBatchRows = 4, kBatchLanes = 6;
-#elif defined(__AVX__)
-constexpr int kBatchRows = 2, kBatchLanes = 6;
-#else
-constexpr int kBatchRows = 3, kBatchLanes = 4;
-#endif
-
-// Inputs taken in blocks whose weights (for kBatchLanes lanes) fill 16 KiB, so that they stay in
-// the first-level cache while every group of rows passes over them.
-constexpr int kBlockInputs = 16384 / (kBatchLanes * kLane * static_cast<int>(sizeof(float)));
-
-// Sums continue from `start` (the bias for the first block, row r's partial sums at
-// start + r × start_stride for the others) over `inputs` inputs, so that blocking the inputs
-// keeps every output's order of additions.
-template <int Rows, int Lanes>
-void rows_tile(const float* weights, int tile_width, const float* start, size_t start_stride,
-               const float* x, size_t x_stride, int inputs, float* y, size_t y_stride) {
-  Lane sum[Rows][Lanes];
-  for (int r = 0; r < Rows; ++r)
-    for (int v = 0; v < Lanes; ++v) sum[r][v] = load(start + r * start_stride + v * kLane);
-  for (int i = 0; i < inputs; ++i) {
-    const float* row = weights + static_cast<size_t>(i) * tile_width;
-    Lane w[Lanes];
-    for (int v = 0; v < Lanes; ++v) w[v] = load(row + v * kLane);
-    for (int r = 0; r < Rows; ++r) {
-      const float xi = x[r * x_stride + i];
-      for (int v = 0; v < Lanes; ++v) {
-        const Lane product = w[v] * xi;
-        sum[r][v] = sum[r][v] + product;
-      }
-    }
-  }
-  for (int r = 0; r < Rows; ++r)
-    for (int v = 0; v < Lanes; ++v) store(y + r * y_stride + v * kLane, sum[r][v]);
-}
-
-using RowsKernel = void (*)(const float*, int, const float*, size_t, const float*, size_t, int,
-                            float*, size_t);
-
-struct RowsKernels {
-  RowsKernel by_lanes[kBatchLanes][kBatchRows];
-};
-
-template <int Lanes, int... R>
-constexpr void fill_rows_kernels(RowsKernels& table, std::integer_sequence<int, R...>) {
-  ((table.by_lanes[Lanes - 1][R] = rows_tile<R + 1, Lanes>), ...);
-}
-
-template <int... L>
-constexpr RowsKernels rows_kernels(std::integer_sequence<int, L...>) {
-  RowsKernels table{};
-  (fill_rows_kernels<L + 1>(table, std::make_integer_sequence<int, kBatchRows>()), ...);
-  return table;
-}
-constexpr RowsKernels kRowsKernels = rows_kernels(std::make_integer_sequence<int, kBatchLanes>());
-
-// For a batch whose zero inputs add nothing (nn/linear_map.h): one row at a time over a block of
-// inputs, those that are zero in that row skipped. The block's weights for a whole tile stay in
-// the first-level cache while every row passes over them, so a row costs only its nonzero inputs
-// (the half or more that a ReLU zeroes, most of an observation's), and the remaining sums keep
-// their order.
-constexpr int kSparseBlock = smaller(64, 16384 / (kTile * static_cast<int>(sizeof(float))));
+// For a batch: one row at a time over a block of inputs, whose weights for a whole tile stay in
+// the first-level cache while every row passes over them. Where zero inputs add nothing
+// (nn/linear_map.h), those of each row are skipped, so that a row costs only its nonzero inputs
+// (the half or more that a ReLU zeroes, most of an observation's); the remaining sums keep their
+// order. Measured on an AMD EPYC with AVX2 against two rows at a time sharing each weight load
+// (without skipping): 1.5 × as fast with half the inputs zero, 0.9 × with none.
+constexpr int kRowsBlock = smaller(64, 16384 / (kTile * static_cast<int>(sizeof(float))));
 
 // Bit i set for each x[i] of x[0..count) that is not zero (NaN included), count ≤ 64.
 unsigned long long nonzero_inputs(const float* x, int count) {
@@ -152,7 +90,7 @@ unsigned long long nonzero_inputs(const float* x, int count) {
 
 // The sums of one row over the inputs of `nonzero` (not empty).
 template <int Lanes>
-void sparse_tile(const float* weights, int tile_width, const float* start, const float* x,
+void row_tile(const float* weights, int tile_width, const float* start, const float* x,
                  unsigned long long nonzero, float* y) {
   Lane sum[Lanes];
   for (int v = 0; v < Lanes; ++v) sum[v] = load(start + v * kLane);
@@ -169,28 +107,32 @@ void sparse_tile(const float* weights, int tile_width, const float* start, const
   for (int v = 0; v < Lanes; ++v) store(y + v * kLane, sum[v]);
 }
 
-using SparseKernel = void (*)(const float*, int, const float*, const float*, unsigned long long, float*);
-constexpr SparseKernel kSparseKernels[kTileLanes + 1] = {
-    nullptr,         sparse_tile<1>, sparse_tile<2>, sparse_tile<3>, sparse_tile<4>,
-    sparse_tile<5>,  sparse_tile<6>, sparse_tile<7>, sparse_tile<8>};
+using RowKernel = void (*)(const float*, int, const float*, const float*, unsigned long long,
+                           float*);
+constexpr RowKernel kRowKernels[kTileLanes + 1] = {
+    nullptr,     row_tile<1>, row_tile<2>, row_tile<3>, row_tile<4>,
+    row_tile<5>, row_tile<6>, row_tile<7>, row_tile<8>};
 
-// Rows whose nonzero inputs one block of the zero-skipping pass notes at a time.
-constexpr int kSparseRows = 256;
+// Rows whose inputs one block notes at a time.
+constexpr int kRowsAtOnce = 256;
 
-void apply_tiles_sparse_rows(const float* weights, const float* bias, int inputs, int width,
-                             const float* x, size_t x_stride, int rows, float* y, size_t y_stride) {
-  unsigned long long nonzero[kSparseRows];
-  for (int first_row = 0; first_row < rows; first_row += kSparseRows) {
-    const int count = smaller(kSparseRows, rows - first_row);
+void apply_tiles_rows(const float* weights, const float* bias, int inputs, int width,
+                      const float* x, size_t x_stride, int rows, float* y, size_t y_stride,
+                      bool skip_zero_inputs) {
+  unsigned long long nonzero[kRowsAtOnce];
+  for (int first_row = 0; first_row < rows; first_row += kRowsAtOnce) {
+    const int count = smaller(kRowsAtOnce, rows - first_row);
     const float* rows_x = x + first_row * x_stride;
     float* rows_y = y + first_row * y_stride;
-    for (int first = 0; first < inputs; first += kSparseBlock) {
-      const int block = smaller(kSparseBlock, inputs - first);
+    for (int first = 0; first < inputs; first += kRowsBlock) {
+      const int block = smaller(kRowsBlock, inputs - first);
+      const unsigned long long all = ~0ull >> (64 - block);
       for (int row = 0; row < count; ++row)
-        nonzero[row] = nonzero_inputs(rows_x + row * x_stride + first, block);
+        nonzero[row] =
+            skip_zero_inputs ? nonzero_inputs(rows_x + row * x_stride + first, block) : all;
       for (int start = 0; start < width; start += kTile) {
         const int tile_width = smaller(kTile, width - start);
-        const SparseKernel kernel = kSparseKernels[tile_width / kLane];
+        const RowKernel kernel = kRowKernels[tile_width / kLane];
         const float* block_weights =
             weights + static_cast<size_t>(inputs) * start + static_cast<size_t>(first) * tile_width;
         for (int row = 0; row < count; ++row) {
@@ -204,40 +146,6 @@ void apply_tiles_sparse_rows(const float* weights, const float* bias, int inputs
       }
     }
   }
-}
-
-void apply_tiles_dense_rows(const float* weights, const float* bias, int inputs, int width,
-                            const float* x, size_t x_stride, int rows, float* y, size_t y_stride) {
-  for (int start = 0; start < width; start += kTile) {
-    const int tile_width = smaller(kTile, width - start);
-    const float* tile = weights + static_cast<size_t>(inputs) * start;
-    // A few lanes at a time, and their weights a block of inputs at a time, each block serving
-    // every group of rows while it sits in the cache.
-    for (int lane = 0; lane < tile_width / kLane; lane += kBatchLanes) {
-      const int lanes = smaller(kBatchLanes, tile_width / kLane - lane);
-      const int offset = start + lane * kLane;
-      for (int first = 0; first < inputs; first += kBlockInputs) {
-        const int block = smaller(kBlockInputs, inputs - first);
-        const float* block_weights = tile + static_cast<size_t>(first) * tile_width + lane * kLane;
-        for (int row = 0; row < rows; row += kBatchRows) {
-          const int group = smaller(kBatchRows, rows - row);
-          float* out = y + row * y_stride + offset;
-          const bool first_block = first == 0;
-          kRowsKernels.by_lanes[lanes - 1][group - 1](
-              block_weights, tile_width, first_block ? bias + offset : out,
-              first_block ? 0 : y_stride, x + row * x_stride + first, x_stride, block, out,
-              y_stride);
-        }
-      }
-    }
-  }
-}
-
-void apply_tiles_rows(const float* weights, const float* bias, int inputs, int width,
-                      const float* x, size_t x_stride, int rows, float* y, size_t y_stride,
-                      bool skip_zero_inputs) {
-  (skip_zero_inputs ? apply_tiles_sparse_rows : apply_tiles_dense_rows)(weights, bias, inputs, width,
-                                                                       x, x_stride, rows, y, y_stride);
 }
 
 // This width's kernel, for the one definition its file makes.
