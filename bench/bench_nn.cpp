@@ -100,7 +100,8 @@ void play_position(Rng& rng, int cards, GameState& state, DealHistory& history) 
     while (state.phase == kBidding)
       step_recorded(state, history, rng.below(3) ? 0 : random_member(rng, legal_action_set(state)));
     if (state.phase != kPlaying) continue;
-    for (int i = 0; i < cards; ++i) step_recorded(state, history, random_member(rng, legal_action_set(state)));
+    for (int i = 0; i < cards; ++i)
+      step_recorded(state, history, random_member(rng, legal_action_set(state)));
     return;
   }
 }
@@ -127,7 +128,8 @@ int main() {
   double forward = 1e30, stream = 1e30;
   int best_sums = 0;
   for (int round = 0; round < 3; ++round) {
-    forward = std::min(forward, median_us(kRepeats, [&] { sink = dmc.value->net.forward(input.data())[0]; }));
+    forward = std::min(
+        forward, median_us(kRepeats, [&] { sink = dmc.value->net.forward(input.data())[0]; }));
     for (const auto& [sums, read] : streams) {
       const double time = median_us(kRepeats, [&] { sink = read(copy.data(), copy.size()); });
       if (time < stream) {
@@ -141,16 +143,19 @@ int main() {
   std::printf("; chosen: %s, %d floats a vector\n", best_linear_kernel().name, lane);
   std::printf("card player forward, H=1024 D=415 (%.1f MB of weights), median: %.1f us\n",
               static_cast<double>(dmc_floats.size()) * 4 / 1e6, forward);
-  std::printf("streaming read of the same bytes (%d sums of %d floats), median: %.1f us (%.1f GB/s)\n",
-              best_sums, lane, stream, static_cast<double>(dmc_floats.size()) * 4 / stream / 1e3);
+  std::printf(
+      "streaming read of the same bytes (%d sums of %d floats), median: %.1f us (%.1f GB/s)\n",
+      best_sums, lane, stream, static_cast<double>(dmc_floats.size()) * 4 / stream / 1e3);
   std::printf("forward / streaming read: %.2fx\n", forward / stream);
   constexpr int kBatch = 64;
-  const std::vector<float> batch_inputs = random_floats(static_cast<uint64_t>(kPlayObservationSize) * kBatch, 7);
+  const std::vector<float> batch_inputs =
+      random_floats(static_cast<uint64_t>(kPlayObservationSize) * kBatch, 7);
   const double batch = median_us(kRepeats / 8, [&] {
     sink = dmc.value->net.forward_rows(batch_inputs.data(), kPlayObservationSize, kBatch)[0];
   });
-  std::printf("the same network on a batch of %d, median: %.1f us, %.1f us per row (%.2fx one forward)\n",
-              kBatch, batch, batch / kBatch, batch / kBatch / forward);
+  std::printf(
+      "the same network on a batch of %d, median: %.1f us, %.1f us per row (%.2fx one forward)\n",
+      kBatch, batch, batch / kBatch, batch / kBatch / forward);
 
   // Decisions as the Env methods make them, over positions of a seeded deal stream.
   Rng rng = bench_rng(3);
@@ -172,14 +177,16 @@ int main() {
     sink = dmc_choose(*dmc.value, s, h).values[0];
   });
   const DenseShape slots_shape{411, 1024, 3, 32, true};
-  Outcome<DmcNet> slots = build_dmc_net(random_floats(dense_float_count(slots_shape), 4), 1024, {411, true});
+  Outcome<DmcNet> slots =
+      build_dmc_net(random_floats(dense_float_count(slots_shape), 4), 1024, {411, true});
   const double slot_decision = median_us(kRepeats, [&] {
     const auto& [s, h] = plays[next++ % plays.size()];
     sink = dmc_choose(*slots.value, s, h).values[0];
   });
 
   const DenseShape bid_shape{108, 512, 3, 43, true};
-  Outcome<BidNet> bid = build_bid_net(random_floats(dense_float_count(bid_shape), 5), 512, {3, true, 108});
+  Outcome<BidNet> bid =
+      build_bid_net(random_floats(dense_float_count(bid_shape), 5), 512, {3, true, 108});
   const double bid_decision = median_us(kRepeats, [&] {
     const auto& [s, h] = bids[next++ % bids.size()];
     alignas(64) float obs[kLargestBidObservation];
@@ -188,7 +195,8 @@ int main() {
   });
 
   const DenseShape belief_shape{330, 512, 2, 96, false};
-  Outcome<BeliefNet> belief = build_belief_net(random_floats(dense_float_count(belief_shape), 6), {330, 3});
+  Outcome<BeliefNet> belief =
+      build_belief_net(random_floats(dense_float_count(belief_shape), 6), {330, 3});
   const double belief_query = median_us(kRepeats, [&] {
     const auto& [s, h] = plays[next++ % plays.size()];
     const CardBeliefs beliefs = init_card_beliefs(s, s.current_player);
@@ -198,7 +206,9 @@ int main() {
   });
 
   std::printf("action_dmc_with_stats core, D=415 plain head: %.1f us per call\n", dmc_decision);
-  std::printf("action_dmc_with_stats core, D=411 dueling head (suit slots): %.1f us per call\n", slot_decision);
-  std::printf("action_bid_nn core, H=512, 3 blocks, dueling, D=108: %.1f us per call\n", bid_decision);
+  std::printf("action_dmc_with_stats core, D=411 dueling head (suit slots): %.1f us per call\n",
+              slot_decision);
+  std::printf("action_bid_nn core, H=512, 3 blocks, dueling, D=108: %.1f us per call\n",
+              bid_decision);
   std::printf("belief_weights, D=330, K=3, with card beliefs: %.1f us per call\n", belief_query);
 }

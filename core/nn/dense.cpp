@@ -91,7 +91,8 @@ uint64_t dense_float_count(const DenseShape& s) {
   return d * h + 3 * h + (l - 1) * (h * h + 3 * h) + a * h + a + (s.dueling ? h + 1 : 0);
 }
 
-std::shared_ptr<const DenseLayers> build_dense_layers(const float* floats, const DenseShape& shape) {
+std::shared_ptr<const DenseLayers> build_dense_layers(const float* floats,
+                                                      const DenseShape& shape) {
   auto layers = std::make_shared<DenseLayers>();
   layers->shape = shape;
   const int h = shape.hidden_size;
@@ -158,7 +159,8 @@ size_t hidden_row_stride(const DenseShape& shape) {
 void DenseNet::reserve_rows(int rows) {
   if (rows <= batch_capacity_) return;
   const size_t count = static_cast<size_t>(rows), hidden_stride = hidden_row_stride(shape());
-  AlignedFloats hidden[2] = {AlignedFloats(count * hidden_stride), AlignedFloats(count * hidden_stride)};
+  AlignedFloats hidden[2] = {AlignedFloats(count * hidden_stride),
+                             AlignedFloats(count * hidden_stride)};
   AlignedFloats head_out(count * padded_outputs(shape().outputs + 1)), out(count * output_stride());
   std::swap(batch_hidden_, hidden);
   batch_head_out_ = std::move(head_out);

@@ -91,7 +91,7 @@ unsigned long long nonzero_inputs(const float* x, int count) {
 // The sums of one row over the inputs of `nonzero` (not empty).
 template <int Lanes>
 void row_tile(const float* weights, int tile_width, const float* start, const float* x,
-                 unsigned long long nonzero, float* y) {
+              unsigned long long nonzero, float* y) {
   Lane sum[Lanes];
   for (int v = 0; v < Lanes; ++v) sum[v] = load(start + v * kLane);
   do {  // at least one: a row with none in the block is no call
@@ -109,9 +109,9 @@ void row_tile(const float* weights, int tile_width, const float* start, const fl
 
 using RowKernel = void (*)(const float*, int, const float*, const float*, unsigned long long,
                            float*);
-constexpr RowKernel kRowKernels[kTileLanes + 1] = {
-    nullptr,     row_tile<1>, row_tile<2>, row_tile<3>, row_tile<4>,
-    row_tile<5>, row_tile<6>, row_tile<7>, row_tile<8>};
+constexpr RowKernel kRowKernels[kTileLanes + 1] = {nullptr,     row_tile<1>, row_tile<2>,
+                                                   row_tile<3>, row_tile<4>, row_tile<5>,
+                                                   row_tile<6>, row_tile<7>, row_tile<8>};
 
 // Rows whose inputs one block notes at a time.
 constexpr int kRowsAtOnce = 256;

@@ -28,11 +28,10 @@ struct LinearKernel {
   void (*apply)(const float* weights, const float* bias, int inputs, int width, const float* x,
                 float* y);
   // The same for `rows` inputs, row r read at x + r × x_stride and written at y + r × y_stride,
-  // in one pass over the weights per group of rows; zero inputs skipped where they add nothing
+  // in one pass over the weights for up to 256 rows; zero inputs skipped where they add nothing
   // (nn/linear_map.h says when).
-  void (*apply_rows)(const float* weights, const float* bias, int inputs, int width,
-                     const float* x, size_t x_stride, int rows, float* y, size_t y_stride,
-                     bool skip_zero_inputs);
+  void (*apply_rows)(const float* weights, const float* bias, int inputs, int width, const float* x,
+                     size_t x_stride, int rows, float* y, size_t y_stride, bool skip_zero_inputs);
 };
 
 // What a processor and its operating system offer the kernels.

@@ -37,13 +37,15 @@ bool zero_inputs_add_nothing(const LinearMap& map) {
 }
 
 void apply_linear(const LinearMap& map, const float* x, float* y) {
-  map.kernel->apply(map.weights.data(), map.bias.data(), map.inputs, padded_outputs(map.outputs), x, y);
+  map.kernel->apply(map.weights.data(), map.bias.data(), map.inputs, padded_outputs(map.outputs), x,
+                    y);
 }
 
 void apply_linear_rows(const LinearMap& map, const float* x, size_t x_stride, int rows, float* y,
                        size_t y_stride) {
-  map.kernel->apply_rows(map.weights.data(), map.bias.data(), map.inputs, padded_outputs(map.outputs),
-                         x, x_stride, rows, y, y_stride, map.skip_zero_inputs);
+  map.kernel->apply_rows(map.weights.data(), map.bias.data(), map.inputs,
+                         padded_outputs(map.outputs), x, x_stride, rows, y, y_stride,
+                         map.skip_zero_inputs);
 }
 
 }  // namespace mirtal

@@ -12,7 +12,8 @@ namespace mirtal {
 // y[o] = bias[o] + Σ_i w[o][i] × x[i], the weights tiled for `kernel` (nn/linear_kernels.h).
 struct LinearMap {
   int inputs = 0;
-  int outputs = 0;  // padded to whole vectors of kWidestLane floats in the arrays; the padding stays 0
+  int outputs =
+      0;  // padded to whole vectors of kWidestLane floats in the arrays; the padding stays 0
   const LinearKernel* kernel = nullptr;
   AlignedFloats weights;
   AlignedFloats bias;
@@ -31,7 +32,8 @@ bool zero_inputs_add_nothing(const LinearMap& map);
 int padded_outputs(int outputs);
 
 // A map of zero weights and biases, laid out for `kernel`.
-LinearMap make_linear_map(int inputs, int outputs, const LinearKernel& kernel = best_linear_kernel());
+LinearMap make_linear_map(int inputs, int outputs,
+                          const LinearKernel& kernel = best_linear_kernel());
 
 // Where w[output][input] lies in `map.weights`.
 size_t weight_index(const LinearMap& map, int output, int input);
@@ -40,7 +42,7 @@ size_t weight_index(const LinearMap& map, int output, int input);
 void apply_linear(const LinearMap& map, const float* x, float* y);
 
 // The map applied to `rows` inputs, row r read at x + r × x_stride and written at y + r × y_stride,
-// in one pass over the weights per group of rows. Each output is summed in the order apply_linear
+// in one pass over the weights for up to 256 rows. Each output is summed in the order apply_linear
 // sums it, so the results are the same bit for bit.
 void apply_linear_rows(const LinearMap& map, const float* x, size_t x_stride, int rows, float* y,
                        size_t y_stride);

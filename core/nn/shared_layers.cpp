@@ -74,10 +74,12 @@ Registry& registry() {
 
 }  // namespace
 
-std::shared_ptr<const DenseLayers> shared_dense_layers(const float* floats, const DenseShape& shape) {
+std::shared_ptr<const DenseLayers> shared_dense_layers(const float* floats,
+                                                       const DenseShape& shape) {
   if (const LayerSource source = other_source.load()) return source(floats, shape);
   const uint64_t hash = content_hash(floats, dense_float_count(shape));
-  if (std::shared_ptr<const DenseLayers> layers = registry().find(floats, shape, hash)) return layers;
+  if (std::shared_ptr<const DenseLayers> layers = registry().find(floats, shape, hash))
+    return layers;
   // Built outside the lock, so that loads of other networks from other threads go on meanwhile.
   return registry().add(build_dense_layers(floats, shape), floats, hash);
 }
