@@ -1,0 +1,13 @@
+// The dense kernel with AVX2 vectors, compiled with AVX2 and without FMA, for a build whose own
+// width is narrower: chosen at run time on processors that have it.
+#include "nn/linear_kernel_body.h"
+
+#if !defined(__AVX2__) || defined(__FMA__) || defined(__AVX512F__)
+#error "this file is compiled for AVX2 without FMA"
+#endif
+
+namespace mirtal {
+
+extern constinit const LinearKernel kAvx2LinearKernel = this_width_kernel("avx2");
+
+}  // namespace mirtal
