@@ -132,15 +132,24 @@ python_tests() {
 }
 
 # The package that pip builds must run on any x86-64-v2 processor: not one AVX instruction (VEX or
-# EVEX encoded, whose mnemonics start with "v") in the installed extension.
+# EVEX encoded, whose mnemonics start with "v") in its extensions, but in the network kernels
+# compiled for wider vectors (namespaces kernel_avx2 and kernel_avx512), which run only where the
+# processor has them. The installed files are stripped of the names that tell those apart, so the
+# check reads the same modules in pip's build folder, before the strip.
 check_portable_extension() {
   [ "$(uname -m)" = x86_64 ] || return 0
-  local module avx
-  for module in $("$(venv_of "${PYTHONS[0]}")/bin/python" -c \
-      'import _mirtal, mirtal._vec; print(_mirtal.__file__, mirtal._vec.__file__)'); do
-    section "no instruction beyond x86-64-v2 in $module"
-    avx=$(objdump -d --no-show-raw-insn "$module" | grep -P ':\tv[a-z]\w*\s' | head -n 3 || true)
-    [ -z "$avx" ] || { echo "$avx"; return 1; }
+  local name module wide
+  for name in $("$(venv_of "${PYTHONS[0]}")/bin/python" -c 'import os, _mirtal, mirtal._vec
+print(os.path.basename(_mirtal.__file__), os.path.basename(mirtal._vec.__file__))'); do
+    module=$(find build/pip -name "$name" -print -quit)
+    [ -n "$module" ] || { echo "no $name in build/pip"; return 1; }
+    section "no instruction beyond x86-64-v2 in $module, but in the wider kernels"
+    wide=$(objdump -d --no-show-raw-insn "$module" | awk '
+      /^[0-9a-f]+ <.*>:$/ { function_name = $2 }
+      /:\tv[a-z]/ && function_name !~ /kernel_avx(2|512)/ { print function_name ": " $0; if (++n == 3) exit }')
+    [ -z "$wide" ] || { echo "$wide"; return 1; }
+  done
+}
   done
 }
 

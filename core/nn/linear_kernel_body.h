@@ -2,6 +2,9 @@
 // each kernel's file includes it once, compiled with its own target flags. Everything here has
 // internal linkage and calls no inline function of another header (the intrinsics are always
 // inlined), so that no code of one width is merged by the linker into the callers of another.
+// Each file names its width's namespace first (MIRTAL_KERNEL_WIDTH), so that the code of every
+// width can be told apart in the object code: the portable build's check allows instructions
+// beyond its target there only.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +15,12 @@
 #include "nn/linear_kernels.h"
 #include "nn/vector_lane.h"
 
+#ifndef MIRTAL_KERNEL_WIDTH
+#error "name the kernel's width namespace (MIRTAL_KERNEL_WIDTH) before including this header"
+#endif
+
 namespace mirtal {
+namespace MIRTAL_KERNEL_WIDTH {
 namespace {
 
 constexpr int kTile = kTileLanes * kLane;
@@ -154,4 +162,5 @@ constexpr LinearKernel this_width_kernel(const char* name) {
 }
 
 }  // namespace
+}  // namespace MIRTAL_KERNEL_WIDTH
 }  // namespace mirtal

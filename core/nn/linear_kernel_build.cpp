@@ -1,5 +1,6 @@
 // The dense kernel at the width the whole build targets: the one every processor the build runs
 // on can run.
+#define MIRTAL_KERNEL_WIDTH kernel_build
 #include "nn/linear_kernel_body.h"
 
 namespace mirtal {
@@ -16,6 +17,6 @@ namespace mirtal {
 #define MIRTAL_BUILD_WIDTH "generic"
 #endif
 
-extern constinit const LinearKernel kBuildLinearKernel = this_width_kernel(MIRTAL_BUILD_WIDTH);
+extern constinit const LinearKernel kBuildLinearKernel = kernel_build::this_width_kernel(MIRTAL_BUILD_WIDTH);
 
 }  // namespace mirtal
