@@ -116,7 +116,7 @@ int main() {
   // The card player at its usual size, and the same number of bytes read once.
   const DenseShape dmc_shape{kPlayObservationSize, 1024, 3, 32, false};
   const std::vector<float> dmc_floats = random_floats(dense_float_count(dmc_shape), 1);
-  Outcome<DmcNet> dmc = build_dmc_net(dmc_floats, 1024, {kPlayObservationSize, false});
+  Outcome<DmcNet> dmc{DmcNet{*build_network(kDmcNetwork, dmc_floats, dmc_shape).value}, ""};
   AlignedFloats copy(dmc_floats.size());
   std::copy(dmc_floats.begin(), dmc_floats.end(), copy.data());
   const std::vector<float> input = random_floats(kPlayObservationSize, 2);
@@ -177,16 +177,17 @@ int main() {
     sink = dmc_choose(*dmc.value, s, h).values[0];
   });
   const DenseShape slots_shape{411, 1024, 3, 32, true};
-  Outcome<DmcNet> slots =
-      build_dmc_net(random_floats(dense_float_count(slots_shape), 4), 1024, {411, true});
+  Outcome<DmcNet> slots{
+      DmcNet{*build_network(kDmcNetwork, random_floats(dense_float_count(slots_shape), 4), slots_shape).value},
+      ""};
   const double slot_decision = median_us(kRepeats, [&] {
     const auto& [s, h] = plays[next++ % plays.size()];
     sink = dmc_choose(*slots.value, s, h).values[0];
   });
 
   const DenseShape bid_shape{108, 512, 3, 43, true};
-  Outcome<BidNet> bid =
-      build_bid_net(random_floats(dense_float_count(bid_shape), 5), 512, {3, true, 108});
+  Outcome<BidNet> bid{
+      BidNet{*build_network(kBidNetwork, random_floats(dense_float_count(bid_shape), 5), bid_shape).value}, ""};
   const double bid_decision = median_us(kRepeats, [&] {
     const auto& [s, h] = bids[next++ % bids.size()];
     alignas(64) float obs[kLargestBidObservation];
@@ -195,8 +196,9 @@ int main() {
   });
 
   const DenseShape belief_shape{330, 512, 2, 96, false};
-  Outcome<BeliefNet> belief =
-      build_belief_net(random_floats(dense_float_count(belief_shape), 6), {330, 3});
+  Outcome<BeliefNet> belief{
+      belief_net(*build_network(kBeliefNetwork, random_floats(dense_float_count(belief_shape), 6), belief_shape).value),
+      ""};
   const double belief_query = median_us(kRepeats, [&] {
     const auto& [s, h] = plays[next++ % plays.size()];
     const CardBeliefs beliefs = init_card_beliefs(s, s.current_player);

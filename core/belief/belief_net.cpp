@@ -1,29 +1,27 @@
 #include "belief/belief_net.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "belief/belief_obs.h"
-#include "nn/shared_layers.h"
-#include "nn/weight_file.h"
 
 namespace mirtal {
 
 namespace {
 
-constexpr int kHiddenLayers = 2;
-// Floats that depend on neither the input size nor the classes: the second block's weights and
-// both blocks' biases and norm parameters; and the head's floats per class.
-constexpr uint64_t kFixedFloats = 512 * 512 + 6 * 512;  // 265216
-constexpr uint64_t kFloatsPerClass = 32 * 513;          // 16416
+constexpr LayoutChoice kBeliefLayouts[] = {{2, 32 * 3, false}, {2, 32 * 4, false}};
+constexpr int kBeliefWidths[] = {kBeliefHidden};
 
-DenseShape dense_shape(BeliefShape shape) {
-  return DenseShape{shape.input_size, kBeliefHidden, kHiddenLayers, 32 * shape.classes, false};
-}
-
-bool known_input(uint64_t d) { return d == 108 || d == 304 || d == 330 || d == 380; }
+bool known_input(int d) { return d == 108 || d == 304 || d == 330 || d == 380; }
 bool can_feed(int d) { return d <= kBeliefObservationSize || d == kMaskedBeliefObservationSize; }
+
+std::string describe(const DenseShape& s) {
+  return "obs_dim=" + std::to_string(s.input_size) + ", hidden=" + std::to_string(s.hidden_size) +
+         ", num_classes=" + std::to_string(s.outputs / 32);
+}
 
 CardSet known_cards(const GameState& s, int observer) {
   CardSet known = s.played | s.hands[observer];
@@ -34,50 +32,24 @@ CardSet known_cards(const GameState& s, int observer) {
 
 }  // namespace
 
-std::optional<BeliefShape> infer_belief_shape(uint64_t n) {
-  std::optional<BeliefShape> first;
-  for (int classes = 3; classes <= 4; ++classes) {
-    const uint64_t fixed = kFixedFloats + kFloatsPerClass * classes;
-    if (n <= fixed || (n - fixed) % kBeliefHidden != 0 || (n - fixed) / kBeliefHidden > INT32_MAX)
-      continue;
-    const BeliefShape shape{static_cast<int>((n - fixed) / kBeliefHidden), classes};
-    if (known_input(shape.input_size)) return shape;
-    if (!first) first = shape;
-  }
-  return first;
-}
+const NetworkKind kBeliefNetwork = {kBeliefLayouts,
+                                    INT32_MAX,
+                                    known_input,
+                                    can_feed,
+                                    "cannot infer obs_dim",
+                                    "(expected layout doesn't fit)",
+                                    "1-330",
+                                    describe};
 
-Outcome<BeliefNet> build_belief_net(std::span<const float> floats, BeliefShape shape) {
-  const DenseShape dense = dense_shape(shape);
-  const uint64_t expected = dense_float_count(dense);
-  if (floats.size() != expected)
-    return {std::nullopt, "weight file has " + std::to_string(floats.size()) + " floats, expected " +
-                              std::to_string(expected) + " for obs_dim=" +
-                              std::to_string(shape.input_size) + ", hidden=" +
-                              std::to_string(kBeliefHidden) + ", num_classes=" +
-                              std::to_string(shape.classes)};
-  return {BeliefNet{DenseNet(shared_dense_layers(floats.data(), dense)), shape.classes}, ""};
-}
-
-Outcome<BeliefShape> belief_layout(uint64_t n) {
-  const std::optional<BeliefShape> shape = infer_belief_shape(n);
-  if (!shape)
-    return {std::nullopt, "cannot infer obs_dim: " + std::to_string(n) + " floats, hidden=" +
-                              std::to_string(kBeliefHidden) + " (expected layout doesn't fit)"};
-  if (!can_feed(shape->input_size))
-    return {std::nullopt, "obs_dim=" + std::to_string(shape->input_size) +
-                              " cannot be fed (accepted: 1-330)"};
-  return {shape, ""};
+BeliefNet belief_net(DenseNet net) {
+  const int classes = net.shape().outputs / 32;
+  return BeliefNet{std::move(net), classes};
 }
 
 Outcome<BeliefNet> load_belief_net_file(const std::string& path) {
-  Outcome<BeliefShape> layout;
-  const WeightFile file = read_weight_file(path, [&](uint64_t n) {
-    layout = belief_layout(n);
-    return layout.error;
-  });
-  if (!file.error.empty()) return {std::nullopt, file.error};
-  return build_belief_net(file.floats, *layout.value);
+  Outcome<DenseNet> net = load_network(kBeliefNetwork, path, kBeliefWidths);
+  if (!net.value) return {std::nullopt, net.error};
+  return {belief_net(std::move(*net.value)), ""};
 }
 
 void nn_card_probabilities(BeliefNet& net, const GameState& state, const DealHistory& history,

@@ -2,14 +2,13 @@
 // seat holds it; and the sampling table that combines it with the rule-based beliefs.
 #pragma once
 
-#include <optional>
-#include <span>
 #include <string>
 
 #include "belief/card_beliefs.h"
 #include "engine/history.h"
 #include "engine/state.h"
 #include "nn/dense.h"
+#include "nn/network_loader.h"
 
 namespace mirtal {
 
@@ -22,20 +21,13 @@ struct BeliefNet {
   int classes;
 };
 
-struct BeliefShape {
-  int input_size;
-  int classes;
-};
-
-// The layout of N floats: K = 3, then K = 4; the first whose input size is known (108, 304, 330,
-// 380), else the first that fits.
-std::optional<BeliefShape> infer_belief_shape(uint64_t floats);
-
-Outcome<BeliefNet> build_belief_net(std::span<const float> floats, BeliefShape shape);
-
-// The inferred layout of N floats, refused when no belief observation provides its input (above
+// Two blocks of 512, K = 3 then K = 4 classes: the first whose input size is known (108, 304, 330,
+// 380), else the first that fits; refused when no belief observation provides its input (above
 // 330 floats, other than 304).
-Outcome<BeliefShape> belief_layout(uint64_t floats);
+extern const NetworkKind kBeliefNetwork;
+
+// The network of these layers; its classes are its outputs per card.
+BeliefNet belief_net(DenseNet net);
 
 // Reads the file when its size has a layout, then builds the network.
 Outcome<BeliefNet> load_belief_net_file(const std::string& path);

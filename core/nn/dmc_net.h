@@ -2,7 +2,6 @@
 // file whose input size (and head) the file size tells.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "engine/history.h"
@@ -10,6 +9,7 @@
 #include "engine/state.h"
 #include "nn/dense.h"
 #include "nn/dmc_obs.h"
+#include "nn/network_loader.h"
 
 namespace mirtal {
 
@@ -22,21 +22,11 @@ struct DmcNet {
   DenseNet net;
 };
 
-struct DmcShape {
-  int input_size;
-  bool dueling;
-};
-
-// The layout of N floats with hidden width H: a plain head when only it fits; a dueling head when
-// only it fits; when both do (possible only for H = 1), the one with a known input size (372, 415
-// or 444), the plain head first and when neither is known.
-std::optional<DmcShape> infer_dmc_shape(uint64_t floats, int hidden);
-
-// Slices a network of this shape from exactly as many floats as it needs.
-Outcome<DmcNet> build_dmc_net(std::span<const float> floats, int hidden, DmcShape shape);
-
-// The inferred layout of N floats, refused when its input is not one this player can build.
-Outcome<DmcShape> dmc_layout(uint64_t floats, int hidden);
+// Three blocks, 32 Q-values, a plain head when only it fits, a dueling head when only it fits;
+// when both do (possible only for H = 1), the one with a known input size (372, 415 or 444), the
+// plain head first and when neither is known. Refused when its input is not one this player
+// builds.
+extern const NetworkKind kDmcNetwork;
 
 // Reads the file when its size has a layout, then builds the network. `hidden` is
 // 1..kMaxHiddenSize.

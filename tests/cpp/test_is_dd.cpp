@@ -302,7 +302,8 @@ TEST(IsDd, WorldsKeepVoidsHandSizesAndWhatTheObserverKnows) {
 // A belief network of random weights reading the 330-float observation, three classes.
 BeliefNet random_belief_net() {
   constexpr int kFloats = 512 * 330 + 265216 + 16416 * 3;
-  return *build_belief_net(test::random_floats(21, kFloats, 0.05f), BeliefShape{330, 3}).value;
+  const DenseShape shape{330, kBeliefHidden, 2, 96, false};
+  return belief_net(*build_network(kBeliefNetwork, test::random_floats(21, kFloats, 0.05f), shape).value);
 }
 
 TEST(IsDd, RecordsFollowTheDealAndUseANetworkOnlyFromADealsStart) {

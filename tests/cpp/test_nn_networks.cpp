@@ -46,7 +46,7 @@ TEST(DmcNet, LayoutInference) {
       {75 + 425, 1, 425, false},
   };
   for (const Case& c : cases) {
-    const std::optional<DmcShape> shape = infer_dmc_shape(c.floats, c.hidden);
+    const std::optional<DenseShape> shape = infer_layout(kDmcNetwork, c.floats, c.hidden);
     ASSERT_EQ(shape.has_value(), c.input.has_value()) << c.floats;
     if (!shape) continue;
     EXPECT_EQ(shape->input_size, *c.input) << c.floats;
@@ -73,7 +73,7 @@ TEST(DmcNet, LoadMessages) {
   ASSERT_EQ(truncate(dir.file("w").c_str(), static_cast<off_t>(huge * 4)), 0);
   EXPECT_EQ(load_dmc_net(dir.file("w"), 1024).error, "obs_dim=10000000 cannot be fed (accepted: 1-415)");
   EXPECT_EQ(load_dmc_net(dir.file("w"), 65536).error, "hidden=65536 is above the largest hidden size, 65535");
-  EXPECT_EQ(build_dmc_net(std::vector<float>(10), h, {415, true}).error,
+  EXPECT_EQ(build_network(kDmcNetwork, std::vector<float>(10), {415, h, 3, 32, true}).error,
             "weight file has 10 floats, expected " + std::to_string(count(415, true)) +
                 " for hidden=8, dueling=true");
 }
@@ -137,33 +137,38 @@ TEST(BidNet, LayoutInference) {
   const auto count = [](int d, int h, int layers, bool dueling) {
     return dense_float_count({d, h, layers, 43, dueling});
   };
+  struct BidLayout {
+    int layers;
+    bool dueling;
+    int input_size;
+  };
   struct Case {
     uint64_t floats;
     int hidden;
-    std::optional<BidShape> expected;
+    std::optional<BidLayout> expected;
   };
   const Case cases[] = {
-      {256 * 111 + 256 * 259 + 43 * 256 + 43, 256, BidShape{2, false, 108}},
-      {count(108, 256, 2, true), 256, BidShape{2, true, 108}},
-      {count(117, 64, 4, true), 64, BidShape{4, true, 117}},
+      {256 * 111 + 256 * 259 + 43 * 256 + 43, 256, BidLayout{2, false, 108}},
+      {count(108, 256, 2, true), 256, BidLayout{2, true, 108}},
+      {count(117, 64, 4, true), 64, BidLayout{4, true, 117}},
       // Fits (2, plain, 367) and (3, plain, 108): the known input size wins.
-      {count(367, 256, 2, false), 256, BidShape{3, false, 108}},
+      {count(367, 256, 2, false), 256, BidLayout{3, false, 108}},
       // Fits (2, plain, 400) and (3, plain, 141), neither known: more layers win.
-      {count(400, 256, 2, false), 256, BidShape{3, false, 141}},
+      {count(400, 256, 2, false), 256, BidLayout{3, false, 141}},
       {1000, 256, std::nullopt},
       {count(501, 1024, 2, false), 1024, std::nullopt},  // inputs above 500 are not tried
       // With H = 1 all six candidates fit: among the known input sizes the most blocks, then the
       // dueling head; with none known, the deepest dueling layout.
-      {count(108, 1, 4, true), 1, BidShape{4, true, 108}},
-      {count(108, 1, 4, false), 1, BidShape{4, false, 108}},  // beats (3, dueling, 110)
-      {count(113, 1, 3, true), 1, BidShape{3, true, 113}},    // beats (2, dueling, 117)
-      {count(197, 1, 4, true), 1, BidShape{4, true, 197}},
+      {count(108, 1, 4, true), 1, BidLayout{4, true, 108}},
+      {count(108, 1, 4, false), 1, BidLayout{4, false, 108}},  // beats (3, dueling, 110)
+      {count(113, 1, 3, true), 1, BidLayout{3, true, 113}},    // beats (2, dueling, 117)
+      {count(197, 1, 4, true), 1, BidLayout{4, true, 197}},
   };
   for (const Case& c : cases) {
-    const std::optional<BidShape> shape = infer_bid_arch(c.floats, c.hidden);
+    const std::optional<DenseShape> shape = infer_layout(kBidNetwork, c.floats, c.hidden);
     ASSERT_EQ(shape.has_value(), c.expected.has_value()) << c.floats;
     if (!shape) continue;
-    EXPECT_EQ(shape->layers, c.expected->layers) << c.floats;
+    EXPECT_EQ(shape->hidden_layers, c.expected->layers) << c.floats;
     EXPECT_EQ(shape->dueling, c.expected->dueling) << c.floats;
     EXPECT_EQ(shape->input_size, c.expected->input_size) << c.floats;
   }
@@ -188,7 +193,7 @@ TEST(BidNet, LoadTriesTheStandardWidthsAndReportsTheFirst) {
   // A layout of an input size no bid observation has is refused.
   test::write_floats(path, std::vector<float>(dense_float_count({141, 256, 3, 43, false})));
   EXPECT_EQ(load_bid_net(path, 256).error, "obs_dim=141 cannot be fed (accepted: 108, 110, 113, 117)");
-  EXPECT_EQ(build_bid_net(std::vector<float>(7), 16, {3, true, 110}).error,
+  EXPECT_EQ(build_network(kBidNetwork, std::vector<float>(7), {110, 16, 3, 43, true}).error,
             "weight file has 7 floats, expected " + std::to_string(dense_float_count({110, 16, 3, 43, true})) +
                 " for obs_dim=110, hidden=16, layers=3, dueling=true");
 }
@@ -197,8 +202,9 @@ TEST(BidNet, ForwardListsLegalBidsOnly) {
   const DenseShape shape{108, 8, 2, 43, false};
   std::vector<float> floats(dense_float_count(shape), 0.0f);
   for (int a = 0; a < 43; ++a) floats[floats.size() - 43 + a] = a == 9 || a == 13 ? 5.0f : 0.0f;
-  Outcome<BidNet> net = build_bid_net(floats, 8, {2, false, 108});
-  ASSERT_TRUE(net.value);
+  Outcome<DenseNet> dense = build_network(kBidNetwork, floats, shape);
+  ASSERT_TRUE(dense.value);
+  Outcome<BidNet> net{BidNet{std::move(*dense.value)}, ""};
   const CardSet hands[4] = {cards_of("7s"), cards_of("8s"), cards_of("9s"), cards_of("Js")};
   test::Position p = test::position(hands, 0, {5});  // 90 spades
   float obs[108];
@@ -212,23 +218,27 @@ TEST(BidNet, ForwardListsLegalBidsOnly) {
 }
 
 TEST(BeliefNet, LayoutInferenceAndRefusals) {
+  struct BeliefLayout {
+    int input_size;
+    int classes;
+  };
   struct Case {
     uint64_t floats;
-    std::optional<BeliefShape> expected;
+    std::optional<BeliefLayout> expected;
   };
   const Case cases[] = {
-      {483'424, BeliefShape{330, 3}},
-      {512 * 304 + 265216 + 16416 * 4, BeliefShape{304, 4}},
-      {512 * 7 + 265216 + 16416 * 3, BeliefShape{7, 3}},
+      {483'424, BeliefLayout{330, 3}},
+      {512 * 304 + 265216 + 16416 * 4, BeliefLayout{304, 4}},
+      {512 * 7 + 265216 + 16416 * 3, BeliefLayout{7, 3}},
       {265216 + 16416 * 4, std::nullopt},
       {0, std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<BeliefShape> shape = infer_belief_shape(c.floats);
+    const std::optional<DenseShape> shape = infer_layout(kBeliefNetwork, c.floats, kBeliefHidden);
     ASSERT_EQ(shape.has_value(), c.expected.has_value()) << c.floats;
     if (!shape) continue;
     EXPECT_EQ(shape->input_size, c.expected->input_size);
-    EXPECT_EQ(shape->classes, c.expected->classes);
+    EXPECT_EQ(shape->outputs, 32 * c.expected->classes);
   }
   test::TempDir dir;
   const std::string path = dir.file("w");
@@ -237,7 +247,7 @@ TEST(BeliefNet, LayoutInferenceAndRefusals) {
   test::write_floats(path, {});
   EXPECT_EQ(load_belief_net_file(path).error,
             "cannot infer obs_dim: 0 floats, hidden=512 (expected layout doesn't fit)");
-  EXPECT_EQ(build_belief_net(std::vector<float>(3), {330, 3}).error,
+  EXPECT_EQ(build_network(kBeliefNetwork, std::vector<float>(3), {330, kBeliefHidden, 2, 96, false}).error,
             "weight file has 3 floats, expected 483424 for obs_dim=330, hidden=512, num_classes=3");
 }
 
@@ -249,8 +259,7 @@ BeliefNet biased_belief_net(int input, int classes, Logit logit) {
   float* bias = floats.data() + floats.size() - 32 * classes;
   for (int card = 0; card < 32; ++card)
     for (int c = 0; c < classes; ++c) bias[card * classes + c] = logit(card, c);
-  Outcome<BeliefNet> net = build_belief_net(floats, {input, classes});
-  return std::move(*net.value);
+  return belief_net(std::move(*build_network(kBeliefNetwork, floats, shape).value));
 }
 
 struct BeliefFixture {
