@@ -150,8 +150,6 @@ print(os.path.basename(_mirtal.__file__), os.path.basename(mirtal._vec.__file__)
     [ -z "$wide" ] || { echo "$wide"; return 1; }
   done
 }
-  done
-}
 
 # The extension built with the sanitizers, tested in the first interpreter's environment (made by
 # python_tests), ahead of the installed one on the path.
