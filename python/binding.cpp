@@ -250,4 +250,24 @@ bool ReleasedLock::poll_signals(void* self) {
   return raised;
 }
 
+CallHold::CallHold(std::atomic<int>& holds, Access access, const char* refusal)
+    : holds_(&holds), access_(access) {
+  int now = holds.load();
+  do {
+    if (access == Access::kShared ? now < 0 : now != 0) {
+      raise_runtime(refusal);
+      holds_ = nullptr;
+      return;
+    }
+  } while (!holds.compare_exchange_weak(now, access == Access::kShared ? now + 1 : -1));
+}
+
+CallHold::~CallHold() {
+  if (!holds_) return;
+  if (access_ == Access::kExclusive)
+    holds_->store(0);
+  else
+    holds_->fetch_sub(1);
+}
+
 }  // namespace mirtal::py

@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -46,6 +47,25 @@ bool init_binding();
 PyObject* raise_internal(const std::string& message);
 PyObject* raise_value(const std::string& message);
 PyObject* raise_runtime(const std::string& message);
+
+enum class Access { kShared, kExclusive };
+
+// Holds an object for the duration of a call through the object's hold count (> 0: calls
+// holding it shared; -1: one call holding it exclusively). A call that conflicts with the running
+// ones (from another thread while they compute without the interpreter lock, or re-entrantly
+// from the conversion of an argument) is refused with RuntimeError `refusal`.
+class CallHold {
+ public:
+  CallHold(std::atomic<int>& holds, Access access, const char* refusal);
+  ~CallHold();
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
+  bool ok() const { return holds_ != nullptr; }
+
+ private:
+  std::atomic<int>* holds_;
+  Access access_;
+};
 
 // Binds the fast-call arguments of `function` to its `count` parameters (all required).
 // On failure raises TypeError worded as the interpreter words it and returns false.

@@ -47,27 +47,9 @@ bool playable_deal(const GameState& state) {
 }
 
 Hold::Hold(PyObject* self, Access access)
-    : env_(reinterpret_cast<EnvObject*>(self)), access_(access) {
-  int holds = env_->holds.load();
-  do {
-    const bool free = access == Access::kShared ? holds >= 0 : holds == 0;
-    if (!free) {
-      raise_runtime(access == Access::kShared
-                        ? "Env is already borrowed exclusively by a running call"
-                        : "Env is already borrowed by a running call");
-      env_ = nullptr;
-      return;
-    }
-  } while (!env_->holds.compare_exchange_weak(holds, access == Access::kShared ? holds + 1 : -1));
-}
-
-Hold::~Hold() {
-  if (!env_) return;
-  if (access_ == Access::kExclusive)
-    env_->holds.store(0);
-  else
-    env_->holds.fetch_sub(1);
-}
+    : CallHold(reinterpret_cast<EnvObject*>(self)->holds, access,
+               access == Access::kShared ? "Env is already borrowed exclusively by a running call"
+                                         : "Env is already borrowed by a running call") {}
 
 bool is_env_argument(const char* function, PyObject* object) {
   if (PyObject_TypeCheck(object, &env_type)) return true;

@@ -66,20 +66,10 @@ PyObject* new_env(const GameState& state);
 // A generator seeded with 32 bytes of system entropy; raises on failure.
 bool seeded_rng(Rng& rng);
 
-enum class Access { kShared, kExclusive };
-
-// Holds an Env for the duration of a call; a conflicting re-entrant call is refused.
-class Hold {
+// Holds an Env for the duration of a call; a conflicting call is refused.
+class Hold : public CallHold {
  public:
   Hold(PyObject* self, Access access);
-  ~Hold();
-  Hold(const Hold&) = delete;
-  Hold& operator=(const Hold&) = delete;
-  bool ok() const { return env_ != nullptr; }
-
- private:
-  EnvObject* env_;
-  Access access_;
 };
 
 // The play agents look ahead to the end of the deal: refuses (ValueError) positions whose

@@ -20,30 +20,12 @@ using FastArgs = PyObject* const*;
 
 constexpr uint64_t kMaxThreads = 1024;
 
-PyObject* refuse_busy() {
-  PyErr_SetString(PyExc_RuntimeError, "VecEnv is already in use by a running call");
-  return nullptr;
-}
-
 // Refuses a second reset or step while one runs (from another thread, or re-entrantly from
 // the conversion of an argument).
-class Busy {
+class Busy : public CallHold {
  public:
-  explicit Busy(VecEnvObject* env) : env_(env) {
-    if (env_->busy.exchange(true)) {
-      refuse_busy();
-      env_ = nullptr;
-    }
-  }
-  ~Busy() {
-    if (env_) env_->busy.store(false);
-  }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
-  bool ok() const { return env_ != nullptr; }
-
- private:
-  VecEnvObject* env_;
+  explicit Busy(VecEnvObject* env)
+      : CallHold(env->holds, Access::kExclusive, "VecEnv is already in use by a running call") {}
 };
 
 VecEnvObject* vec_of(PyObject* self) { return reinterpret_cast<VecEnvObject*>(self); }
@@ -221,7 +203,7 @@ PyObject* vec_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   if (!self) return nullptr;
   VecEnvObject* env = vec_of(self.get());
   env->num_envs = static_cast<Py_ssize_t>(num_envs);
-  new (&env->busy) std::atomic<bool>(false);
+  new (&env->holds) std::atomic<int>(0);
   if (!make_batch_arrays(env->arrays, env->num_envs)) return nullptr;
   try {
     new (&env->batch) DealBatch(make_deal_batch(config, num_envs, threads));

@@ -21,7 +21,7 @@ struct VecEnvObject {
   BatchArrays arrays;
   Py_ssize_t num_envs;
   // A reset or step runs without the interpreter lock: a second one on the object is refused.
-  std::atomic<bool> busy;
+  std::atomic<int> holds;  // of CallHold: -1 while a reset or step runs
 };
 
 extern PyTypeObject vec_env_type;
