@@ -95,7 +95,7 @@ PyMethodDef module_functions[] = {
      "_dede_mu(env, time_ms, worlds=0, solve_from_cards=None, play_miss=1.0,\n"
      "         before_solving='played out', joint_from_cards=None)\n--\n\n_dede_score "
      "with a remedy for strategy fusion: with joint_from_cards cards\nleft or fewer (None: "
-     "once the time budget pays for 12 worlds; 16 under a count\nbudget), the seat's next "
+     "once the time budget pays for 8 worlds; 16 under a count\nbudget), the seat's next "
      "card is one card for all the worlds (at most 64)\nthat show it the same play, the "
      "other seats playing each world double-dummy."},
     {"_bid_nn_in_match",

@@ -24,14 +24,16 @@ constexpr int kMaxJointWorlds = 64;
 struct AlphaMuParams {
   ScoreDdParams base;  // the budgets, beliefs and the search used where the joint one is not
   // The joint search runs with this many cards left in all hands or fewer; kSolveWhenAffordable:
-  // when the time budget pays for kWorldsWorthSolving joint worlds at the measured solve cost
-  // (from 16 cards left under a count budget alone). Above it, score_dd_search decides.
+  // when the time budget pays for a first search of 8 worlds at the measured solve cost (from
+  // 16 cards left under a count budget alone). Above it, score_dd_search decides. A time
+  // budget doubles the worlds while time is left and keeps the last search that finished.
   int joint_from_cards = kSolveWhenAffordable;
 };
 
 // Chooses a card for the seat to move as score_dd_search does (scores in NS's deal score
 // minus EW's, worlds sampled from `record`), valuing each card by the joint search above when
-// it applies; the result's valuation is then kSolved. A world still being searched at the
+// it applies; the result's valuation is then kSolved and each score carries NS's mean trick
+// points / 1000 (the tie-break). A world still being searched at the
 // deadline is left out; when none is done, one world is played out instead. An interrupt from
 // `interrupt` returns none and leaves `rng` as it found it.
 std::optional<ScoreDdResult> alpha_mu_search(const GameState& state, DedeRecord& record,
