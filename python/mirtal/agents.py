@@ -150,7 +150,8 @@ BIDDERS: dict[str, AgentInfo] = {
 
 # Preferred first: the default match puts the strongest fair player available against the
 # heuristic one, bid by the strongest bidder available.
-HONEST_BY_STRENGTH = ("dede_score", "dede_nn", "dede", "smart_ismcts", "naive_ismcts", "random")
+HONEST_BY_STRENGTH = ("dede_score_nn", "dede_score", "dede_nn", "dede", "smart_ismcts",
+                      "naive_ismcts", "random")
 BIDDERS_BY_STRENGTH = ("bid_nn", "improved")
 
 
