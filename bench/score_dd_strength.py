@@ -27,8 +27,8 @@ MATCHES = [("dede_score", "dede", 10), ("dede_score", "dede", 50),
            ("dede_score_nn", "dede", 10), ("dede_score_nn", "dede", 50),
            ("dede_score_nn", "heuristic", 10), ("dede_score_nn", "heuristic", 50),
            ("dede_score_nn", "heuristic", 200), ("dede_score_nn", "dede_score", 10),
-           ("dede_mu", "dede_score", 10), ("dede_mu", "dede_score", 50),
-           ("dede_mu_nn", "dede_score_nn", 50)]
+           ("dede_score_nn", "dede_nn", 10), ("dede_mu", "dede_score", 10),
+           ("dede_mu", "dede_score", 50)]
 
 
 def variant(solve_from: int | None, play_miss: float | None, early: str | None) -> str:

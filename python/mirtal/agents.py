@@ -113,13 +113,6 @@ PLAYERS: dict[str, AgentInfo] = {
                   "budget (joint once it pays for 12 worlds)", draws_random=True,
                   budget="worlds", default_worlds=40, setup="dede_init", step_method="dede_step",
                   module_function=True),
-        AgentInfo("dede_mu_nn", "player", "_dede_mu", False,
-                  "dede_mu with deals sampled from a belief network cut to the card beliefs "
-                  "(dede_mu_nn:FILE for another network)",
-                  "its worlds per card (40 by default; joint from 16 cards left), or a time "
-                  "budget (joint once it pays for 12 worlds)", draws_random=True,
-                  budget="worlds", default_worlds=40, setup="dede_init", step_method="dede_step",
-                  module_function=True, loader="load_belief_net"),
         AgentInfo("dmc", "player", "action_dmc_with_stats", False,
                   "Q-network card player (dmc:FILE[:HIDDEN] for another network; hidden "
                   "width 1024 unless given)",
