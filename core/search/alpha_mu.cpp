@@ -152,8 +152,11 @@ std::optional<ScoreDdResult> alpha_mu_search(const GameState& state, DedeRecord&
       !searches_jointly(state, params, share_ms))
     return score_dd_search(state, record, tables, base, rng, interrupt);
 
-  const uint64_t deadline = base.time_ms ? base.clock() + share_ms * 1000000 : UINT64_MAX;
-  DeadlineCheck check{interrupt, base.clock, deadline};
+  const uint64_t start = base.clock();
+  const uint64_t deadline = base.time_ms ? start + share_ms * 1000000 : UINT64_MAX;
+  // The first search must finish in half the time, or the plain search has the other half.
+  DeadlineCheck check{interrupt, base.clock,
+                      base.time_ms ? start + share_ms * 500000 : UINT64_MAX};
   Rng draws = rng;
   WorldWeights chances;
   const WorldWeights* weights = dede_weights(record, state, observer, chances) ? &chances : nullptr;
@@ -172,7 +175,7 @@ std::optional<ScoreDdResult> alpha_mu_search(const GameState& state, DedeRecord&
   const int sign = team_of(observer) == 0 ? 1 : -1;
   {
     const LentInterrupt lent(tables, InterruptCheck{DeadlineCheck::stop, &check});
-    while (base.clock() < deadline) {
+    while (base.clock() < check.deadline_ns) {
       if (interrupt()) return std::nullopt;
       if (count < target) {
         const std::optional<GameState> world = sampled_world(state, weights, draws);
@@ -208,17 +211,17 @@ std::optional<ScoreDdResult> alpha_mu_search(const GameState& state, DedeRecord&
         break;
       }
       result = found;
+      check.deadline_ns = deadline;
       if (count == most) break;
       target = std::min(2 * count, most);
     }
   }
   rng = draws;
-  if (result.worlds == 0) {  // the deadline came first: one world played out, at once
-    ScoreDdParams quick = base;
-    quick.time_ms = 0;
-    quick.worlds = 1;
-    quick.solve_from_cards = 0;
-    return score_dd_search(state, record, tables, quick, rng, interrupt);
+  if (result.worlds == 0) {  // no joint search finished: the plain one in the other half
+    ScoreDdParams plain = base;
+    const int hand = card_count(state.hands[observer]);
+    if (base.time_ms) plain.time_ms = std::max(1u, static_cast<uint32_t>(share_ms * 4 / hand));
+    return score_dd_search(state, record, tables, plain, rng, interrupt);
   }
   return result;
 }

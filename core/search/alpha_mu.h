@@ -33,9 +33,10 @@ struct AlphaMuParams {
 // Chooses a card for the seat to move as score_dd_search does (scores in NS's deal score
 // minus EW's, worlds sampled from `record`), valuing each card by the joint search above when
 // it applies; the result's valuation is then kSolved and each score carries NS's mean trick
-// points / 1000 (the tie-break). A world still being searched at the
-// deadline is left out; when none is done, one world is played out instead. An interrupt from
-// `interrupt` returns none and leaves `rng` as it found it.
+// points / 1000 (the tie-break). Under a time budget the first joint search must finish in
+// half the time, or score_dd_search decides in the other half; a later search that the
+// deadline stops is left out. An interrupt from `interrupt` returns none and leaves `rng` as
+// it found it.
 std::optional<ScoreDdResult> alpha_mu_search(const GameState& state, DedeRecord& record,
                                              DdTables& tables, const AlphaMuParams& params,
                                              Rng& rng, const InterruptCheck& interrupt);

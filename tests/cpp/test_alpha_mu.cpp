@@ -65,6 +65,28 @@ TEST(AlphaMu, OneNextCardForWorldsThatLookAlikeIsWorthAtMostTheSolvesAverage) {
   EXPECT_TRUE(lost_somewhere);
 }
 
+// A clock that moves on by a millisecond at every reading.
+uint64_t hurried_clock(void* context) { return (*static_cast<uint64_t*>(context) += 1000000); }
+
+TEST(AlphaMu, AJointSearchTooSlowForHalfTheTimeLeavesTheOtherHalfToThePlainOne) {
+  Rng deals = seeded_rng(35);
+  const GameState s = open_position(deals, 4);
+  DedeRecord record;
+  dede_start_deal(record, s, s.current_player);
+  DdTables tables;
+  uint64_t now = 0;
+  AlphaMuParams params;
+  params.base.time_ms = 64 / card_count(s.hands[s.current_player]);  // 8 ms for the hand
+  params.base.clock = SearchClock{hurried_clock, &now};
+  params.joint_from_cards = 32;
+  Rng rng = seeded_rng(36);
+  const auto r = alpha_mu_search(s, record, tables, params, rng, {});
+  ASSERT_TRUE(r);
+  EXPECT_GE(r->worlds, 1u);
+  EXPECT_NE(r->valuation, WorldValuation::kSolved) << "28 cards left, 8 ms: played out";
+  EXPECT_LE(now, 14000000u) << "the deadline holds, give or take a poll";
+}
+
 TEST(AlphaMu, InterruptReturnsNothingAndLeavesTheGenerator) {
   Rng deals = seeded_rng(33);
   const GameState s = open_position(deals, 16);
