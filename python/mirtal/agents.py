@@ -110,7 +110,7 @@ PLAYERS: dict[str, AgentInfo] = {
                   "card is one card for all the worlds that show it the same play (alpha-mu "
                   "over sets of worlds, two of its own moves deep)",
                   "its worlds per card (40 by default; joint from 16 cards left), or a time "
-                  "budget (joint once it pays for 12 worlds)", draws_random=True,
+                  "budget (joint once it pays for 8 worlds)", draws_random=True,
                   budget="worlds", default_worlds=40, setup="dede_init", step_method="dede_step",
                   module_function=True),
         AgentInfo("dmc", "player", "action_dmc_with_stats", False,
