@@ -21,7 +21,7 @@ import numpy as np
 from _mirtal import Env
 from mirtal import VecEnv
 
-ROUNDS = 3
+ROUNDS = 5
 
 
 def step_seconds(vec, steps):

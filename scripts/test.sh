@@ -6,7 +6,12 @@
 # sanitizers. System packages it needs are installed with apt-get when missing; nothing is
 # installed into an interpreter of the machine.
 #
-# Each step is a function; the list at the bottom runs them in order.
+# `scripts/test.sh quick` is the inner loop instead: one optimised build of the C++ tests and the
+# extension, CTest, then pytest against that build without the tests marked "tool" (mypy,
+# stubtest, the browser), in build/venvs/quick. `scripts/test.sh lint` runs the formatting and
+# lint check alone (scripts/format.sh applies the formatting).
+#
+# Each step is a function; the lists at the bottom run them in order.
 set -Eeuo pipefail
 trap 'echo "test.sh: failed in ${FUNCNAME[0]:-the step list}, line $LINENO" >&2' ERR
 cd "$(dirname "$0")/.."
@@ -16,6 +21,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$JOBS
 TARGET_PYTHON=3.12
 
 section() { echo "== $*"; }
+source scripts/tool_venv.sh
 
 install_system_packages() {
   local missing=()
@@ -119,21 +125,31 @@ python_tests() {
   venv=$(venv_of "$1")
   section "Python tests with $("$1" --version) in $venv"
   "$1" -m venv "$venv"
-  "$venv/bin/python" -m pip install -q ".[$(extras_for "$(version_of "$1")")]"
+  "$venv/bin/python" -m pip install -q -c scripts/constraints.txt \
+    ".[$(extras_for "$(version_of "$1")")]"
   "$venv/bin/mirtal" play --seed 1 >/dev/null  # the README's one-deal transcript
   (cd tests/python && "../../$venv/bin/python" -m pytest -q -p no:cacheprovider)
 }
 
 # The package that pip builds must run on any x86-64-v2 processor: not one AVX instruction (VEX or
-# EVEX encoded, whose mnemonics start with "v") in the installed extension.
+# EVEX encoded, whose mnemonics start with "v") in its extensions, but in the network kernels
+# compiled for wider vectors (namespaces kernel_avx2 and kernel_avx512), which run only where the
+# processor has them. The installed files are stripped of the names that tell those apart, so the
+# check reads the same modules in pip's build folder, before the strip.
 check_portable_extension() {
   [ "$(uname -m)" = x86_64 ] || return 0
-  local module avx
-  for module in $("$(venv_of "${PYTHONS[0]}")/bin/python" -c \
-      'import _mirtal, mirtal._vec; print(_mirtal.__file__, mirtal._vec.__file__)'); do
-    section "no instruction beyond x86-64-v2 in $module"
-    avx=$(objdump -d --no-show-raw-insn "$module" | grep -P ':\tv[a-z]\w*\s' | head -n 3 || true)
-    [ -z "$avx" ] || { echo "$avx"; return 1; }
+  local name module wide
+  for name in $("$(venv_of "${PYTHONS[0]}")/bin/python" -c 'import os, _mirtal, mirtal._vec
+print(os.path.basename(_mirtal.__file__), os.path.basename(mirtal._vec.__file__))'); do
+    module=$(find build/pip -name "$name" -print -quit)
+    [ -n "$module" ] || { echo "no $name in build/pip"; return 1; }
+    section "no instruction beyond x86-64-v2 in $module, but in the wider kernels"
+    wide=$(objdump -d --no-show-raw-insn "$module" | awk '
+      /^[0-9a-f]+ <.*>:$/ { function_name = $2 }
+      /:\tv[a-z]/ && function_name !~ /kernel_avx(2|512)/ { print function_name ": " $0; if (++n == 3) exit }')
+    [ -z "$wide" ] || { echo "$wide"; return 1; }
+  done
+}
   done
 }
 
@@ -183,15 +199,48 @@ fuzz_smoke() {
   ./scripts/fuzz.sh --smoke
 }
 
+# C++ sources as clang-format writes them (.clang-format) and no ruff finding (pyproject.toml); the
+# pinned tools of the "lint" extra. scripts/format.sh fixes the formatting and the imports' order.
+lint() {
+  section "formatting (clang-format) and lint (ruff)"
+  tool_venv build/venvs/lint lint
+  local unformatted
+  unformatted=$(git ls-files -z '*.cpp' '*.h' | xargs -0 build/venvs/lint/bin/clang-format --dry-run 2>&1 |
+    sed -nE 's/^([^:]+):[0-9]+:[0-9]+: (warning|error).*/\1/p' | sort -u)
+  [ -z "$unformatted" ] ||
+    { printf '%s\n' "$unformatted"; echo "these files are not formatted: run scripts/format.sh" >&2; return 1; }
+  build/venvs/lint/bin/ruff check --quiet .
+}
+
+# One Release build with the extension, its C++ tests and pytest without the tool-driven tests.
+quick() {
+  section "quick: C++ tests and Python tests (not the tool-driven ones) on one optimised build"
+  tool_venv build/venvs/quick test
+  cmake -S . -B build/quick -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRTAL_PYTHON=ON -DMIRTAL_TESTS=ON \
+    -DPython_EXECUTABLE="$PWD/build/venvs/quick/bin/python" >/dev/null
+  cmake --build build/quick -j "$JOBS"
+  ctest --test-dir build/quick --output-on-failure -j "$JOBS" | tail -n 3
+  (cd tests/python && PYTHONPATH="$PWD/../../build/quick/python:$PWD/../../python" \
+    ../../build/venvs/quick/bin/python -m pytest -q -p no:cacheprovider -m "not tool")
+}
+
 # Every method and its error paths called many times, in the first interpreter's environment.
 leak_check() {
   section "Leak check: every method and its error paths, 10^5 calls each"
   "$(venv_of "${PYTHONS[0]}")/bin/python" scripts/leak_check.py
 }
 
+case "${1:-}" in
+  quick) install_system_packages; quick; section "quick tests passed"; exit ;;
+  lint) lint; exit ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [quick | lint]" >&2; exit 2 ;;
+esac
+
 install_system_packages
 install_optional_packages
 find_pythons
+lint
 cpp_tests
 cpp_tests_sanitized
 for python in "${PYTHONS[@]}"; do python_tests "$python"; done

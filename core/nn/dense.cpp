@@ -40,24 +40,31 @@ void for_each_parameter(Layers& layers, const float* floats, Visit visit) {
   values(map.bias, 0, a);
 }
 
-// Layer normalisation over the H values (population variance), then ReLU.
-void normalise(const HiddenBlock& block, float* y) {
+// Layer normalisation over the H values (population variance), then ReLU, of `Rows` rows at
+// y + r × stride: each row's sums taken in output order, the rows' additions interleaved so that
+// they overlap instead of waiting on one another.
+template <int Rows>
+void normalise_rows(const HiddenBlock& block, float* y, size_t stride) {
   const int count = block.linear.outputs;
   const float size = static_cast<float>(count);
-  float total = 0.0f;
-  for (int o = 0; o < count; ++o) total += y[o];
-  const float mean = total / size;
-  float squares = 0.0f;
-  for (int o = 0; o < count; ++o) {
-    const float deviation = y[o] - mean;
-    squares += deviation * deviation;
-  }
-  const float inverse_deviation = 1.0f / std::sqrt(squares / size + 0.00001f);
+  float total[Rows] = {}, mean[Rows], squares[Rows] = {};
+  for (int o = 0; o < count; ++o)
+    for (int r = 0; r < Rows; ++r) total[r] += y[r * stride + o];
+  for (int r = 0; r < Rows; ++r) mean[r] = total[r] / size;
+  for (int o = 0; o < count; ++o)
+    for (int r = 0; r < Rows; ++r) {
+      const float deviation = y[r * stride + o] - mean[r];
+      squares[r] += deviation * deviation;
+    }
   const float* scale = block.scale.data();
   const float* shift = block.shift.data();
-  for (int o = 0; o < count; ++o) {
-    const float value = (y[o] - mean) * scale[o] * inverse_deviation + shift[o];
-    y[o] = value < 0.0f ? 0.0f : value;
+  for (int r = 0; r < Rows; ++r) {
+    const float inverse_deviation = 1.0f / std::sqrt(squares[r] / size + 0.00001f);
+    float* row = y + r * stride;
+    for (int o = 0; o < count; ++o) {
+      const float value = (row[o] - mean[r]) * scale[o] * inverse_deviation + shift[o];
+      row[o] = value < 0.0f ? 0.0f : value;
+    }
   }
 }
 
@@ -84,7 +91,8 @@ uint64_t dense_float_count(const DenseShape& s) {
   return d * h + 3 * h + (l - 1) * (h * h + 3 * h) + a * h + a + (s.dueling ? h + 1 : 0);
 }
 
-std::shared_ptr<const DenseLayers> build_dense_layers(const float* floats, const DenseShape& shape) {
+std::shared_ptr<const DenseLayers> build_dense_layers(const float* floats,
+                                                      const DenseShape& shape) {
   auto layers = std::make_shared<DenseLayers>();
   layers->shape = shape;
   const int h = shape.hidden_size;
@@ -96,6 +104,10 @@ std::shared_ptr<const DenseLayers> build_dense_layers(const float* floats, const
   else
     layers->head = LinearHead{make_linear_map(h, shape.outputs)};
   for_each_parameter(*layers, floats, [](float& parameter, float value) { parameter = value; });
+  for (HiddenBlock& block : layers->blocks)
+    block.linear.skip_zero_inputs = zero_inputs_add_nothing(block.linear);
+  LinearMap& head = std::visit([](auto& h) -> LinearMap& { return h.linear; }, layers->head);
+  head.skip_zero_inputs = zero_inputs_add_nothing(head);
   return layers;
 }
 
@@ -120,7 +132,7 @@ const float* DenseNet::forward(const float* input) {
   for (const HiddenBlock& block : layers_->blocks) {
     float* y = hidden_[next].data();
     apply_linear(block.linear, x, y);
-    normalise(block, y);
+    normalise_rows<1>(block, y, 0);
     x = y;
     next ^= 1;
   }
@@ -147,7 +159,8 @@ size_t hidden_row_stride(const DenseShape& shape) {
 void DenseNet::reserve_rows(int rows) {
   if (rows <= batch_capacity_) return;
   const size_t count = static_cast<size_t>(rows), hidden_stride = hidden_row_stride(shape());
-  AlignedFloats hidden[2] = {AlignedFloats(count * hidden_stride), AlignedFloats(count * hidden_stride)};
+  AlignedFloats hidden[2] = {AlignedFloats(count * hidden_stride),
+                             AlignedFloats(count * hidden_stride)};
   AlignedFloats head_out(count * padded_outputs(shape().outputs + 1)), out(count * output_stride());
   std::swap(batch_hidden_, hidden);
   batch_head_out_ = std::move(head_out);
@@ -166,7 +179,11 @@ const float* DenseNet::forward_rows(const float* inputs, size_t input_stride, in
   for (const HiddenBlock& block : layers_->blocks) {
     float* y = batch_hidden_[next].data();
     apply_linear_rows(block.linear, x, x_stride, rows, y, hidden_stride);
-    for (int r = 0; r < rows; ++r) normalise(block, y + r * hidden_stride);
+    constexpr int kGroup = 4;
+    int r = 0;
+    for (; r + kGroup <= rows; r += kGroup)
+      normalise_rows<kGroup>(block, y + r * hidden_stride, hidden_stride);
+    for (; r < rows; ++r) normalise_rows<1>(block, y + r * hidden_stride, hidden_stride);
     x = y;
     x_stride = hidden_stride;
     next ^= 1;

@@ -75,7 +75,7 @@ class DenseNet {
   // The A outputs for `input` (input_size floats); valid until the next call.
   const float* forward(const float* input);
   // The outputs of `rows` inputs, row r at inputs + r × input_stride, in one pass over the weights
-  // per few rows; row r's outputs at the result + r × output_stride(), the same bit for bit as
+  // per 256 rows; row r's outputs at the result + r × output_stride(), the same bit for bit as
   // forward() gives for that row. Valid until the next call; the buffers grow to the largest
   // batch seen (the only allocation, which may throw std::bad_alloc).
   const float* forward_rows(const float* inputs, size_t input_stride, int rows);

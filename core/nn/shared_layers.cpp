@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nn/vector_lane.h"
+#include "nn/linear_kernels.h"
 
 namespace mirtal {
 
@@ -74,10 +74,12 @@ Registry& registry() {
 
 }  // namespace
 
-std::shared_ptr<const DenseLayers> shared_dense_layers(const float* floats, const DenseShape& shape) {
+std::shared_ptr<const DenseLayers> shared_dense_layers(const float* floats,
+                                                       const DenseShape& shape) {
   if (const LayerSource source = other_source.load()) return source(floats, shape);
   const uint64_t hash = content_hash(floats, dense_float_count(shape));
-  if (std::shared_ptr<const DenseLayers> layers = registry().find(floats, shape, hash)) return layers;
+  if (std::shared_ptr<const DenseLayers> layers = registry().find(floats, shape, hash))
+    return layers;
   // Built outside the lock, so that loads of other networks from other threads go on meanwhile.
   return registry().add(build_dense_layers(floats, shape), floats, hash);
 }
@@ -85,7 +87,8 @@ std::shared_ptr<const DenseLayers> shared_dense_layers(const float* floats, cons
 void share_layers_through(LayerSource source) { other_source.store(source); }
 
 const char* layer_source_name() {
-  static const std::string name = "mirtal layers, lane " + std::to_string(kLane) + ", record " +
+  static const std::string name = std::string("mirtal layers, kernel ") +
+                                  best_linear_kernel().name + ", record " +
                                   std::to_string(sizeof(DenseLayers));
   return name.c_str();
 }

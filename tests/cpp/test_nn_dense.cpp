@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "nn/dense.h"
+#include "nn/linear_kernels.h"
 #include "nn/shared_layers.h"
 #include "nn/weight_file.h"
 #include "nn_test_support.h"
@@ -27,8 +28,8 @@ TEST(Dense, ForwardPassIsTheScalarLoopBitForBit) {
     DenseShape shape;
     int inputs;
   } cases[] = {
-      {{37, 40, 2, 43, true}, 3},    {{415, 300, 3, 32, false}, 3}, {{5, 16, 4, 43, false}, 3},
-      {{130, 129, 3, 32, true}, 3},  {{1, 1, 1, 1, true}, 3},       {{108, 256, 2, 43, false}, 3},
+      {{37, 40, 2, 43, true}, 3},   {{415, 300, 3, 32, false}, 3}, {{5, 16, 4, 43, false}, 3},
+      {{130, 129, 3, 32, true}, 3}, {{1, 1, 1, 1, true}, 3},       {{108, 256, 2, 43, false}, 3},
       {{6, 16, 1, 43, true}, 400},
   };
   uint64_t seed = 1;
@@ -38,7 +39,8 @@ TEST(Dense, ForwardPassIsTheScalarLoopBitForBit) {
     DenseNet net(build_dense_layers(file.data(), shape));
     for (int trial = 0; trial < inputs; ++trial) {
       // Inputs of mixed magnitudes, so that the order of the additions shows in the roundings.
-      std::vector<float> x = random_floats(seed++, shape.input_size, trial % 3 == 2 ? 1000.0f : 1.0f);
+      std::vector<float> x =
+          random_floats(seed++, shape.input_size, trial % 3 == 2 ? 1000.0f : 1.0f);
       const std::vector<float> expected = test::scalar_forward(file, shape, x);
       const float* out = net.forward(x.data());
       for (int a = 0; a < shape.outputs; ++a)
@@ -49,16 +51,19 @@ TEST(Dense, ForwardPassIsTheScalarLoopBitForBit) {
 }
 
 TEST(Dense, BatchedPassIsTheSingleOneBitForBit) {
-  // Batches below, at and across the kernel's groups of rows, rows padded apart in the input.
-  const DenseShape shapes[] = {{37, 40, 2, 43, true}, {415, 300, 3, 32, false}, {5, 16, 4, 43, false},
-                               {130, 129, 3, 32, true}, {1, 1, 1, 1, true}};
+  // Batches of one row to many, rows padded apart in the input.
+  const DenseShape shapes[] = {{37, 40, 2, 43, true},
+                               {415, 300, 3, 32, false},
+                               {5, 16, 4, 43, false},
+                               {130, 129, 3, 32, true},
+                               {1, 1, 1, 1, true}};
   uint64_t seed = 100;
   for (const DenseShape& shape : shapes) {
     std::vector<float> file = random_floats(seed++, dense_float_count(shape));
     DenseNet net(build_dense_layers(file.data(), shape));
     for (int rows : {1, 5, 13, 64, 3}) {  // the buffers grow, then serve a smaller batch
-      SCOPED_TRACE(testing::Message() << "D=" << shape.input_size << " H=" << shape.hidden_size
-                                      << " rows=" << rows);
+      SCOPED_TRACE(testing::Message()
+                   << "D=" << shape.input_size << " H=" << shape.hidden_size << " rows=" << rows);
       const size_t stride = shape.input_size + 3;
       std::vector<float> inputs = random_floats(seed++, stride * rows, 10.0f);
       const float* batch = net.forward_rows(inputs.data(), stride, rows);
@@ -72,6 +77,114 @@ TEST(Dense, BatchedPassIsTheSingleOneBitForBit) {
       }
     }
   }
+}
+
+// Every kernel this processor runs on one map and a batch of inputs, one row at a time and all
+// together: the same bits as an output-by-output scalar loop.
+void expect_scalar_sums(const std::vector<float>& w, const std::vector<float>& bias,
+                        const std::vector<float>& x, int inputs, int outputs, int rows,
+                        size_t stride) {
+  std::vector<float> expected(static_cast<size_t>(rows) * outputs);
+  for (int r = 0; r < rows; ++r)
+    for (int o = 0; o < outputs; ++o) {
+      float sum = bias[o];
+      for (int i = 0; i < inputs; ++i) {
+        const float product = w[static_cast<size_t>(o) * inputs + i] * x[r * stride + i];
+        sum += product;
+      }
+      expected[static_cast<size_t>(r) * outputs + o] = sum;
+    }
+  for (const LinearKernel* kernel : runnable_linear_kernels()) {
+    SCOPED_TRACE(testing::Message() << kernel->name << " I=" << inputs << " O=" << outputs);
+    LinearMap map = make_linear_map(inputs, outputs, *kernel);
+    for (int o = 0; o < outputs; ++o) {
+      map.bias[o] = bias[o];
+      for (int i = 0; i < inputs; ++i)
+        map.weights[weight_index(map, o, i)] = w[static_cast<size_t>(o) * inputs + i];
+    }
+    map.skip_zero_inputs = zero_inputs_add_nothing(map);
+    const size_t y_stride = padded_outputs(outputs) + 16;
+    AlignedFloats single(padded_outputs(outputs)), batch(y_stride * rows);
+    apply_linear_rows(map, x.data(), stride, rows, batch.data(), y_stride);
+    for (int r = 0; r < rows; ++r) {
+      apply_linear(map, x.data() + r * stride, single.data());
+      for (int o = 0; o < outputs; ++o) {
+        const uint32_t want =
+            std::bit_cast<uint32_t>(expected[static_cast<size_t>(r) * outputs + o]);
+        ASSERT_EQ(std::bit_cast<uint32_t>(single[o]), want) << "row " << r << " output " << o;
+        ASSERT_EQ(std::bit_cast<uint32_t>(batch[r * y_stride + o]), want)
+            << "batch row " << r << " output " << o;
+      }
+    }
+  }
+}
+
+TEST(Dense, EveryKernelThisProcessorRunsGivesTheScalarSumsBitForBit) {
+  ASSERT_FALSE(runnable_linear_kernels().empty());
+  EXPECT_EQ(runnable_linear_kernels().front(), &best_linear_kernel());
+  // Widths below, at and across every kernel's vector and tile; inputs with zeros of both signs,
+  // which a batch skips.
+  const struct {
+    int inputs, outputs;
+  } sizes[] = {{1, 1}, {37, 43}, {130, 129}, {7, 200}, {415, 300}, {90, 1024}};
+  uint64_t seed = 300;
+  for (const auto& [inputs, outputs] : sizes) {
+    constexpr int kRows = 13;
+    const size_t stride = inputs + 5;
+    std::vector<float> x = random_floats(seed++, stride * kRows, 100.0f);
+    for (size_t k = 0; k < x.size(); k += 3) x[k] = k % 2 ? -0.0f : 0.0f;
+    const std::vector<float> w = random_floats(seed++, static_cast<size_t>(inputs) * outputs);
+    const std::vector<float> bias = random_floats(seed++, outputs);
+    expect_scalar_sums(w, bias, x, inputs, outputs, kRows, stride);
+  }
+}
+
+TEST(Dense, AKernelIsChosenOnlyWhereTheProcessorAndTheSystemSupportIt) {
+  // Features the processor reports count only where the operating system saves their registers;
+  // the build's own kernel is always there, last.
+  const struct {
+    VectorSupport support;
+    int widest;  // the widest lane allowed beside the build's own
+  } cases[] = {
+      {{true, true, true, 0xe7}, 16}, {{true, true, true, 0x7}, 8},    {{true, true, true, 0x3}, 4},
+      {{true, true, false, 0xe7}, 4}, {{false, false, true, 0xe7}, 4},
+  };
+  for (const auto& [support, widest] : cases) {
+    SCOPED_TRACE(testing::Message() << "xcr0=" << support.xcr0 << " osxsave=" << support.osxsave);
+    const LinearKernel* kernels[3];
+    const int count = kernels_for(support, kernels);
+    ASSERT_GE(count, 1);
+    EXPECT_STREQ(kernels[count - 1]->name, runnable_linear_kernels().back()->name);
+    for (int k = 0; k + 1 < count; ++k) {
+      EXPECT_LE(kernels[k]->lane, widest) << kernels[k]->name;
+      EXPECT_GT(kernels[k]->lane, kernels[k + 1]->lane);
+    }
+  }
+  const LinearKernel* kernels[3];
+  EXPECT_EQ(kernels_for(this_processor(), kernels),
+            static_cast<int>(runnable_linear_kernels().size()));
+}
+
+TEST(Dense, ZeroInputsAreSkippedOnlyWhereTheyAddNothing) {
+  // An infinite weight times a zero input is NaN; a bias of −0 plus +0 is +0: neither map may skip
+  // its zero inputs, and their sums stay those of the scalar loop.
+  constexpr int kInputs = 3, kOutputs = 20;
+  const std::vector<float> x = {0.0f, 0.0f, 0.0f, 2.0f, 0.0f, -0.0f};
+  std::vector<float> w(kInputs * kOutputs, 0.5f), bias(kOutputs, 1.0f);
+  LinearMap plain = make_linear_map(kInputs, kOutputs);
+  EXPECT_TRUE(zero_inputs_add_nothing(plain));
+  std::vector<float> infinite = w;
+  infinite[5 * kInputs + 1] = std::numeric_limits<float>::infinity();
+  std::vector<float> negative_zero = bias;
+  negative_zero[7] = -0.0f;
+  LinearMap map = make_linear_map(kInputs, kOutputs);
+  map.weights[weight_index(map, 5, 1)] = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(zero_inputs_add_nothing(map));
+  map = make_linear_map(kInputs, kOutputs);
+  map.bias[7] = -0.0f;
+  EXPECT_FALSE(zero_inputs_add_nothing(map));
+  expect_scalar_sums(infinite, bias, x, kInputs, kOutputs, 2, kInputs);
+  expect_scalar_sums(w, negative_zero, x, kInputs, kOutputs, 2, kInputs);
 }
 
 TEST(Dense, CopiesShareParametersAndRunOnTheirOwnBuffers) {
@@ -102,7 +215,8 @@ TEST(Dense, LayersOfTheSameContentAreSharedUntilTheLastHolderGoes) {
   // Threads loading the same content at once all get one copy.
   std::vector<std::shared_ptr<const DenseLayers>> got(8);
   std::vector<std::thread> threads;
-  for (auto& layers : got) threads.emplace_back([&] { layers = shared_dense_layers(other.data(), shape); });
+  for (auto& layers : got)
+    threads.emplace_back([&] { layers = shared_dense_layers(other.data(), shape); });
   for (std::thread& t : threads) t.join();
   for (const auto& layers : got) EXPECT_EQ(layers, got[0]);
   // Freed with the last holder: a later load builds them anew.
@@ -198,7 +312,8 @@ TEST(WeightFile, ReadsRegularFilesInFileOrderAndRefusesTheRest) {
 
   // Reads what the check accepts; the check sees the float count before a byte is read.
   const auto at_most = [](uint64_t max) {
-    return [max](uint64_t n) { return n <= max ? std::string() : "too many: " + std::to_string(n); };
+    return
+        [max](uint64_t n) { return n <= max ? std::string() : "too many: " + std::to_string(n); };
   };
   const WeightFile four = read_weight_file(dir.file("four"), at_most(4));
   EXPECT_EQ(four.error, "");
@@ -207,7 +322,8 @@ TEST(WeightFile, ReadsRegularFilesInFileOrderAndRefusesTheRest) {
     EXPECT_EQ(std::bit_cast<uint32_t>(four.floats[i]), std::bit_cast<uint32_t>(values[i]));
   test::write_bytes(dir.file("eight"), bytes, 8);
   const WeightFile eight = read_weight_file(dir.file("eight"), at_most(2));
-  EXPECT_EQ(std::vector<float>(eight.floats.begin(), eight.floats.end()), (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(std::vector<float>(eight.floats.begin(), eight.floats.end()),
+            (std::vector<float>{1.0f, 2.0f}));
   const WeightFile empty = read_weight_file(dir.file("empty"), at_most(10));
   EXPECT_EQ(empty.error, "");
   EXPECT_TRUE(empty.floats.empty());
@@ -230,15 +346,17 @@ TEST(WeightFile, ReadsRegularFilesInFileOrderAndRefusesTheRest) {
     EXPECT_EQ(file.error, r.error) << r.name;
     EXPECT_TRUE(file.floats.empty());
   }
-  EXPECT_EQ(read_weight_file(dir.file(""), at_most(10)).error, "not a regular file");  // a directory
+  EXPECT_EQ(read_weight_file(dir.file(""), at_most(10)).error,
+            "not a regular file");  // a directory
 
   // A NaN or an infinity anywhere refuses the file, naming the first.
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<float> non_finite[] = {{1.0f, 2.0f, nan, inf}, {-inf}, {0.0f, inf}};
-  const std::string messages[] = {"float 2 of the weight file is NaN; every weight must be finite",
-                                  "float 0 of the weight file is infinite; every weight must be finite",
-                                  "float 1 of the weight file is infinite; every weight must be finite"};
+  const std::string messages[] = {
+      "float 2 of the weight file is NaN; every weight must be finite",
+      "float 0 of the weight file is infinite; every weight must be finite",
+      "float 1 of the weight file is infinite; every weight must be finite"};
   for (int k = 0; k < 3; ++k) {
     test::write_floats(dir.file("bad"), non_finite[k]);
     const WeightFile file = read_weight_file(dir.file("bad"), at_most(10));

@@ -11,14 +11,15 @@ except ImportError:  # an extension built in place: the package from the source 
 
 from _mirtal import Env
 
-SUITS = "shdc"
-RANKS = "789JQKTA"
-BIDDING, PLAYING, DONE = 0, 1, 2
+from mirtal.cards import parse_card
+from mirtal.deal import BIDDING, DONE, PLAYING  # noqa: F401  (the tests' phase names)
 
 
 def card(text):
     """Card index from notation letters, e.g. 'Th' -> ten of hearts."""
-    return SUITS.index(text[1]) * 8 + RANKS.index(text[0])
+    index = parse_card(text)
+    assert index is not None, text
+    return index
 
 
 def seeded_hands(seed):
