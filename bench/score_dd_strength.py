@@ -1,10 +1,14 @@
 """Strength of dede_score, IS-DD playing for the deal score, in duplicate (see bench/duplicate.py):
 head to head against dede at equal time per card, against the heuristic player (which reads every
-hand) at growing budgets, and dede_infer (worlds weighted by the play so far) against dede. --solve-from N plays variants that
+hand) at growing budgets, dede_infer (worlds weighted by the play so far) against dede, and the
+same for dede_score_nn (worlds drawn from the belief network) and dede_mu (the next card one
+card for all the worlds that show the same play) beside dede_score. --solve-from N plays variants that
 solve worlds exactly from N cards left down (32: always, 0: never) and play them out above;
 --play-miss F variants that weigh each world by the likelihood of the play so far in it.
 
-    PYTHONPATH=build/dev/python:python python bench/score_dd_strength.py --deals 2000 --jobs 6
+    PYTHONPATH=build/dev/python:python python bench/score_dd_strength.py --deals 2000 --jobs 5 \
+        --match dede_score_nn-heuristic@10 --match dede_score_nn-heuristic@50
+    ... --match dede_score_nn-heuristic@10 --worlds 10 --worlds 80   (strength by count)
 
 The budgets are wall-clock time: figures from a loaded machine are weaker for both sides alike,
 and no two runs are equal.
@@ -20,7 +24,12 @@ from mirtal import agents, arena
 # (side A, side B, budget in ms for a full hand)
 MATCHES = [("dede_score", "dede", 10), ("dede_score", "dede", 50),
            ("dede_score", "heuristic", 10), ("dede_score", "heuristic", 50),
-           ("dede_score", "heuristic", 200), ("dede_infer", "dede", 10), ("dede_infer", "dede", 50)]
+           ("dede_score", "heuristic", 200), ("dede_infer", "dede", 10), ("dede_infer", "dede", 50),
+           ("dede_score_nn", "dede", 10), ("dede_score_nn", "dede", 50),
+           ("dede_score_nn", "heuristic", 10), ("dede_score_nn", "heuristic", 50),
+           ("dede_score_nn", "heuristic", 200), ("dede_score_nn", "dede_score", 10),
+           ("dede_score_nn", "dede_nn", 10), ("dede_mu", "dede_score", 10),
+           ("dede_mu", "dede_score", 50)]
 
 
 def variant(solve_from: int | None, play_miss: float | None, early: str | None) -> str:
@@ -59,6 +68,9 @@ def main() -> None:
                         help="variants weighing worlds by the play so far with this factor")
     parser.add_argument("--before-solving", choices=["played out", "contract solved"],
                         action="append", help="variants valuing worlds so before solving them")
+    parser.add_argument("--worlds", type=int, action="append",
+                        help="play the chosen matches at this count of worlds per card instead "
+                             "of their time budget (reproducible: strength by count)")
     args = parser.parse_args()
     variants = [variant(n, m, e) for n in args.solve_from or [None]
                 for m in args.play_miss or [None] for e in args.before_solving or [None]]
@@ -66,10 +78,12 @@ def main() -> None:
         if args.match and f"{side_a}-{b}@{budget}" not in args.match:
             continue
         for a in variants if side_a == "dede_score" else [side_a]:
-            match = arena.Match(a, b, args.deals, args.seed, "improved", budget)
-            summary = arena.run(match, args.jobs, arena.progress_bar(args.deals))
-            print(arena.table(summary), flush=True)
-            print(file=sys.stderr)
+            for worlds in args.worlds or [None]:
+                match = arena.Match(a, b, args.deals, args.seed, "improved",
+                                    None if worlds else budget, worlds=worlds)
+                summary = arena.run(match, args.jobs, arena.progress_bar(args.deals))
+                print(arena.table(summary), flush=True)
+                print(file=sys.stderr)
 
 
 if __name__ == "__main__":

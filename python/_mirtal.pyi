@@ -42,6 +42,21 @@ def _dede_score(
     played out.
     """
 
+def _dede_mu(
+    env: Env,
+    time_ms: int,
+    worlds: int = 0,
+    solve_from_cards: int | None = None,
+    play_miss: float = 1.0,
+    before_solving: str = "played out",
+    joint_from_cards: int | None = None,
+) -> dict[str, Any]:
+    """_dede_score with a remedy for strategy fusion: with joint_from_cards cards
+    left or fewer (None: once the time budget pays for 8 worlds; 16 under a count
+    budget), the seat's next card is one card for all the worlds (at most 64)
+    that show it the same play, the other seats playing each world double-dummy.
+    """
+
 def _bid_nn_in_match(env: Env, my_score: int, their_score: int) -> dict[str, Any]:
     """action_bid_nn() with the match score of the seat to act (its team's points, the
     opponents'): a network of 110 inputs reads them; the others see a match-neutral

@@ -125,5 +125,6 @@ PyObject* env_action_smart_ismcts_with_stats(PyObject* self, FastArgs args, Py_s
 
 // Private module functions of the package's agents.
 PyObject* module_dede_score(PyObject*, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
+PyObject* module_dede_mu(PyObject*, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
 
 }  // namespace mirtal::py

@@ -90,6 +90,14 @@ PyMethodDef module_functions[] = {
      "play_miss below 1 weighs\neach world by the likelihood of the play so far in it; "
      "before_solving 'contract\nsolved' decides the contract of each card by a null-window "
      "search, the margin\nplayed out."},
+    {"_dede_mu", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(module_dede_mu)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "_dede_mu(env, time_ms, worlds=0, solve_from_cards=None, play_miss=1.0,\n"
+     "         before_solving='played out', joint_from_cards=None)\n--\n\n_dede_score "
+     "with a remedy for strategy fusion: with joint_from_cards cards\nleft or fewer (None: "
+     "once the time budget pays for 8 worlds; 16 under a count\nbudget), the seat's next "
+     "card is one card for all the worlds (at most 64)\nthat show it the same play, the "
+     "other seats playing each world double-dummy."},
     {"_bid_nn_in_match",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(module_bid_nn_in_match)),
      METH_FASTCALL | METH_KEYWORDS,

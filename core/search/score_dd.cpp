@@ -15,19 +15,11 @@ namespace mirtal {
 
 namespace {
 
-int cards_left(const GameState& state) {
-  return card_count(state.hands[0] | state.hands[1] | state.hands[2] | state.hands[3]);
-}
-
-// Milliseconds a world's exact solve of every legal card takes by cards left, rounded up to
-// a multiple of 4 (bench_is_dd on an AMD EPYC at about 2 GHz: the mean over 24 positions).
-constexpr double kSolveMs[9] = {0, 0.001, 0.003, 0.007, 0.028, 0.17, 0.59, 3.5, 13.6};
-
 bool solves_worlds(const GameState& state, const ScoreDdParams& params, uint64_t share_ms) {
   const int cards = cards_left(state);
   if (params.solve_from_cards != kSolveWhenAffordable) return cards <= params.solve_from_cards;
   if (params.time_ms == 0) return cards <= 24;
-  return static_cast<double>(share_ms) >= kWorldsWorthSolving * kSolveMs[(cards + 3) / 4];
+  return static_cast<double>(share_ms) >= kWorldsWorthSolving * solve_ms(cards);
 }
 
 // What one world says of each legal card, by card index: NS's score minus EW's, and NS's
@@ -122,6 +114,17 @@ struct CardSums {
 };
 
 }  // namespace
+
+int cards_left(const GameState& state) {
+  return card_count(state.hands[0] | state.hands[1] | state.hands[2] | state.hands[3]);
+}
+
+double solve_ms(int cards) {
+  // Rounded up to a multiple of 4 (bench_is_dd on an AMD EPYC at about 2 GHz: the mean over
+  // 24 positions).
+  constexpr double kSolveMs[9] = {0, 0.001, 0.003, 0.007, 0.028, 0.17, 0.59, 3.5, 13.6};
+  return kSolveMs[(cards + 3) / 4];
+}
 
 int score_difference(const GameState& world, int ns_points) {
   GameState end = world;

@@ -53,6 +53,11 @@ struct ScoreDdResult {
   WorldValuation valuation;
 };
 
+int cards_left(const GameState& state);
+
+// Milliseconds a world's exact solve of every legal card takes with `cards` left in all hands.
+double solve_ms(int cards);
+
 // NS's deal score minus EW's when a deal played out from `world` ends with NS holding
 // `ns_points` trick points: the contract made or failed, each team's belote as the world's
 // honours give it (all cards are played, so a seat that holds both honours shows them), and

@@ -98,6 +98,21 @@ PLAYERS: dict[str, AgentInfo] = {
                   "budget", draws_random=True, budget="worlds", default_worlds=40,
                   setup="dede_init", step_method="dede_step", module_function=True,
                   keywords=(("play_miss", 0.8),)),
+        AgentInfo("dede_score_nn", "player", "_dede_score", False,
+                  "dede_score with deals sampled from a belief network cut to the card beliefs "
+                  "(dede_score_nn:FILE for another network)",
+                  "its worlds per card (40 by default; solved from 24 cards left), or a time "
+                  "budget", draws_random=True, budget="worlds", default_worlds=40,
+                  setup="dede_init", step_method="dede_step", module_function=True,
+                  loader="load_belief_net"),
+        AgentInfo("dede_mu", "player", "_dede_mu", False,
+                  "dede_score with a remedy for strategy fusion late in the deal: its next "
+                  "card is one card for all the worlds that show it the same play (alpha-mu "
+                  "over sets of worlds, two of its own moves deep)",
+                  "its worlds per card (40 by default; joint from 16 cards left), or a time "
+                  "budget (joint once it pays for 8 worlds)", draws_random=True,
+                  budget="worlds", default_worlds=40, setup="dede_init", step_method="dede_step",
+                  module_function=True),
         AgentInfo("dmc", "player", "action_dmc_with_stats", False,
                   "Q-network card player (dmc:FILE[:HIDDEN] for another network; hidden "
                   "width 1024 unless given)",
@@ -128,7 +143,8 @@ BIDDERS: dict[str, AgentInfo] = {
 
 # Preferred first: the default match puts the strongest fair player available against the
 # heuristic one, bid by the strongest bidder available.
-FAIR_BY_STRENGTH = ("dede_score", "dede_nn", "dede", "smart_ismcts", "naive_ismcts", "random")
+FAIR_BY_STRENGTH = ("dede_score_nn", "dede_score", "dede_nn", "dede", "smart_ismcts",
+                    "naive_ismcts", "random")
 BIDDERS_BY_STRENGTH = ("bid_nn", "improved")
 
 

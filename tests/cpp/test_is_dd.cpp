@@ -17,6 +17,7 @@
 namespace mirtal {
 namespace {
 
+using test::open_position;
 using test::seeded_rng;
 
 constexpr uint32_t kForever = std::numeric_limits<uint32_t>::max();
@@ -34,14 +35,6 @@ CardBeliefs seeing_beliefs(const GameState& s) {
   for (int seat = 0; seat < kNumSeats; ++seat)
     for (CardSet c = s.hands[seat]; c; c &= c - 1) beliefs.weights[seat][lowest_card(c)] = 1.0f;
   return beliefs;
-}
-
-// A position after `played` cards whose seat to move has more than one legal card.
-GameState open_position(Rng& rng, int played) {
-  for (;;) {
-    const GameState s = test::random_position(rng, played);
-    if (s.phase == kPlaying && card_count(legal_plays(s)) > 1) return s;
-  }
 }
 
 // The seat to move's partner and opponents marked void in every suit they do not hold, for a

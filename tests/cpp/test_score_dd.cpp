@@ -15,14 +15,8 @@
 namespace mirtal {
 namespace {
 
+using test::open_position;
 using test::seeded_rng;
-
-GameState open_position(Rng& rng, int played) {
-  for (;;) {
-    const GameState s = test::random_position(rng, played);
-    if (s.phase == kPlaying && card_count(legal_plays(s)) > 1) return s;
-  }
-}
 
 // Beliefs that know every hand, so that the search sees the one world.
 DedeRecord seeing_record(const GameState& s) {

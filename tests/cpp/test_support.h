@@ -59,6 +59,14 @@ inline GameState random_position(Rng& rng, int cards) {
   }
 }
 
+// A random_position whose seat to move has more than one legal card.
+inline GameState open_position(Rng& rng, int cards) {
+  for (;;) {
+    const GameState s = random_position(rng, cards);
+    if (s.phase == kPlaying && card_count(legal_plays(s)) > 1) return s;
+  }
+}
+
 // Plays `deals` seeded random positions (random_position with no card played) to the end,
 // each card chosen by `choose(state, rng)`; stops at the first failure or illegal card.
 template <typename Choose>

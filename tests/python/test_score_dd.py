@@ -43,7 +43,27 @@ def test_rules_and_statistics():
     assert _mirtal._dede_score(env, 0, 3, None)["valuation"] == "played out"
 
 
-@pytest.mark.parametrize("name", ["dede_score", "dede_infer"])
+def test_joint_search_statistics():
+    env = playing_env(4)
+    env.dede_init()
+    for _ in range(14):  # 18 cards left: the joint search from 18 down, plain solves above
+        env.dede_step(env.legal_actions()[0])
+    legal = env.legal_actions()
+    with pytest.raises(OverflowError):
+        _mirtal._dede_mu(env, 0, 4, joint_from_cards=-1)
+    for joint_from in (18, 17):
+        stats = _mirtal._dede_mu(env, 0, worlds=4, joint_from_cards=joint_from)
+        assert stats["determinizations"] == 4 and stats["valuation"] == "solved"
+        assert [card for card, _ in stats["card_scores"]] == sorted(legal)
+        assert stats["best_action"] in legal
+    # Its own choice under a count budget: joint from 16 cards left, so here the plain search.
+    _mirtal._seed(env, 0)
+    plain = _mirtal._dede_mu(env, 0, 6)
+    _mirtal._seed(env, 0)
+    assert plain["card_scores"] == _mirtal._dede_score(env, 0, 6)["card_scores"]
+
+
+@pytest.mark.parametrize("name", ["dede_score", "dede_infer", "dede_mu", "dede_score_nn"])
 def test_the_agents_play_whole_deals_beside_dede(name):
     seats = [agents.make_seat(name, budget_ms=2), agents.make_seat("dede", budget_ms=2)] * 2
     for seed in range(3):

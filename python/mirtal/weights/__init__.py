@@ -9,7 +9,8 @@ from pathlib import Path
 
 FOLDER = Path(__file__).parent
 # The agent that uses each shipped file by default.
-FILES = {"bid_nn": "bid.bin", "dmc": "dmc.bin", "dede_nn": "belief.bin"}
+FILES = {"bid_nn": "bid.bin", "dmc": "dmc.bin", "dede_nn": "belief.bin",
+         "dede_score_nn": "belief.bin"}
 # The agents whose loader takes the hidden width (the belief network's is fixed).
 TAKES_HIDDEN = {"bid_nn", "dmc"}
 
