@@ -19,7 +19,7 @@
 #include "play/heuristic_play.h"
 #include "search/is_dd.h"
 #include "search/score_dd.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 using namespace mirtal;
 

@@ -14,7 +14,7 @@
 #include "engine/deal.h"
 #include "engine/history.h"
 #include "engine/play_observation.h"
-#include "nn/dmc_net.h"
+#include "play/dmc_net.h"
 #include "nn/linear_kernels.h"
 
 using namespace mirtal;

@@ -12,8 +12,8 @@
 #include "engine/deal.h"
 #include "engine/play.h"
 #include "engine/rng.h"
-#include "search/dd_moves.h"
-#include "search/solver.h"
+#include "search/dd/dd_moves.h"
+#include "search/dd/solver.h"
 #include "signatures.h"
 
 using namespace mirtal;

@@ -19,11 +19,11 @@
 #include "engine/state_check.h"
 #include "play/heuristic_play.h"
 #include "play/maxi_play.h"
-#include "search/dd_moves.h"
+#include "search/dd/dd_moves.h"
 #include "search/determinize.h"
 #include "search/mcts.h"
 #include "search/rollout.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 namespace mirtal::fuzz {
 

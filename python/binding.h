@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "search/interrupt.h"
+#include "base/interrupt.h"
 
 namespace mirtal::py {
 

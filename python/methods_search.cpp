@@ -2,7 +2,7 @@
 #include "engine/actions.h"
 #include "methods.h"
 #include "search/mcts.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 namespace mirtal::py {
 

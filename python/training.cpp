@@ -6,7 +6,7 @@
 #include "belief/belief_obs.h"
 #include "bid/bid_obs.h"
 #include "env_object.h"
-#include "nn/dmc_obs.h"
+#include "play/dmc_obs.h"
 #include "vec/rollout_values.h"
 
 namespace mirtal::py {

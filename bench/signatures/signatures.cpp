@@ -11,7 +11,7 @@
 #include "engine/setup.h"
 #include "play/heuristic_play.h"
 #include "search/mcts.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 namespace mirtal {
 

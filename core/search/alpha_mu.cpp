@@ -5,7 +5,7 @@
 
 #include "engine/play.h"
 #include "search/play_inference.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 #include "search/solver_check.h"
 
 namespace mirtal {

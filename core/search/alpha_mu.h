@@ -11,8 +11,8 @@
 
 #include "engine/rng.h"
 #include "engine/state.h"
-#include "search/dd_table.h"
-#include "search/interrupt.h"
+#include "search/dd/dd_table.h"
+#include "base/interrupt.h"
 #include "search/is_dd.h"
 #include "search/score_dd.h"
 

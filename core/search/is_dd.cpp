@@ -4,7 +4,7 @@
 #include "search/determinize.h"
 #include "search/search_budget.h"
 #include "search/solver_check.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 namespace mirtal {
 

@@ -11,9 +11,9 @@
 #include "engine/history.h"
 #include "engine/rng.h"
 #include "engine/state.h"
-#include "search/dd_table.h"
+#include "search/dd/dd_table.h"
 #include "search/determinize.h"
-#include "search/interrupt.h"
+#include "base/interrupt.h"
 #include "search/search_budget.h"
 
 namespace mirtal {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/state.h"
-#include "search/interrupt.h"
+#include "base/interrupt.h"
 
 namespace mirtal {
 

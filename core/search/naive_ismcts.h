@@ -10,7 +10,7 @@
 #include "engine/rng.h"
 #include "engine/state.h"
 #include "search/determinize.h"
-#include "search/interrupt.h"
+#include "base/interrupt.h"
 #include "search/mcts.h"
 #include "search/search_budget.h"
 

@@ -7,7 +7,7 @@
 #include "engine/bidding.h"
 #include "engine/rng.h"
 #include "engine/state.h"
-#include "search/interrupt.h"
+#include "base/interrupt.h"
 
 namespace mirtal {
 

@@ -9,7 +9,7 @@
 #include "search/play_inference.h"
 #include "search/search_budget.h"
 #include "search/solver_check.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 namespace mirtal {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "search/interrupt.h"
+#include "base/interrupt.h"
 
 namespace mirtal {
 

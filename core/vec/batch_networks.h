@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bid/bid_net.h"
-#include "nn/dmc_net.h"
-#include "search/interrupt.h"
+#include "play/dmc_net.h"
+#include "base/interrupt.h"
 #include "vec/seat_agents.h"
 
 namespace mirtal {

@@ -11,7 +11,7 @@
 #include "play/heuristic_play.h"
 #include "play/maxi_play.h"
 #include "search/naive_ismcts.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 namespace mirtal {
 

@@ -11,7 +11,7 @@
 #include "engine/play.h"
 #include "nn_test_support.h"
 #include "search/search_budget.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 #include "test_support.h"
 
 namespace mirtal {

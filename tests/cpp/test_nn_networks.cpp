@@ -10,8 +10,8 @@
 #include "bid/bid_net.h"
 #include "bid/bid_obs.h"
 #include "engine/bidding.h"
-#include "nn/dmc_net.h"
-#include "nn/dmc_obs.h"
+#include "play/dmc_net.h"
+#include "play/dmc_obs.h"
 #include "nn_test_support.h"
 #include "test_support.h"
 

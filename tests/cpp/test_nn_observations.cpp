@@ -8,7 +8,7 @@
 #include "engine/bidding.h"
 #include "engine/observation_blocks.h"
 #include "engine/play_observation.h"
-#include "nn/dmc_obs.h"
+#include "play/dmc_obs.h"
 #include "nn_test_support.h"
 #include "test_support.h"
 

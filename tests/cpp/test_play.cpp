@@ -2,7 +2,7 @@
 #include "engine/play.h"
 
 #include "engine/trick.h"
-#include "search/dd_position.h"
+#include "search/dd/dd_position.h"
 #include "test_support.h"
 
 namespace mirtal {

@@ -9,7 +9,7 @@
 #include "engine/setup.h"
 #include "play/heuristic_play.h"
 #include "search/play_inference.h"
-#include "search/solver.h"
+#include "search/dd/solver.h"
 #include "test_support.h"
 
 namespace mirtal {

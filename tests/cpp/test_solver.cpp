@@ -1,12 +1,12 @@
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "engine/play.h"
-#include "search/dd_bounds.h"
-#include "search/dd_endgame.h"
+#include "search/dd/dd_bounds.h"
+#include "search/dd/dd_endgame.h"
 #include "test_support.h"
 
 namespace mirtal {

@@ -15,7 +15,7 @@
 #include "engine/rng.h"
 #include "engine/setup.h"
 #include "engine/state.h"
-#include "search/interrupt.h"
+#include "base/interrupt.h"
 
 namespace mirtal::test {
 

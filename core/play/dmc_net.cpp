@@ -1,11 +1,11 @@
-#include "nn/dmc_net.h"
+#include "play/dmc_net.h"
 
 #include <cstdint>
 #include <utility>
 
 #include "engine/play.h"
 #include "engine/play_observation.h"
-#include "nn/dmc_obs.h"
+#include "play/dmc_obs.h"
 
 namespace mirtal {
 

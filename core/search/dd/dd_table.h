@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/state.h"
-#include "search/dd_low_cards.h"
-#include "search/interrupt.h"
+#include "search/dd/dd_low_cards.h"
+#include "base/interrupt.h"
 
 namespace mirtal {
 

@@ -1,9 +1,9 @@
-#include "search/dd_moves.h"
+#include "search/dd/dd_moves.h"
 
 #include <array>
 
 #include "engine/trick.h"
-#include "search/dd_suits.h"
+#include "search/dd/dd_suits.h"
 
 namespace mirtal {
 

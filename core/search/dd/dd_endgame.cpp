@@ -1,4 +1,4 @@
-#include "search/dd_endgame.h"
+#include "search/dd/dd_endgame.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/state.h"
-#include "search/dd_position.h"
+#include "search/dd/dd_position.h"
 
 namespace mirtal {
 

@@ -1,7 +1,7 @@
 // Bounds on the double-dummy value known at the start of a trick without searching.
 #pragma once
 
-#include "search/dd_position.h"
+#include "search/dd/dd_position.h"
 
 namespace mirtal {
 

@@ -1,8 +1,8 @@
-#include "search/dd_bounds.h"
+#include "search/dd/dd_bounds.h"
 
 #include <algorithm>
 
-#include "search/dd_suits.h"
+#include "search/dd/dd_suits.h"
 
 namespace mirtal {
 

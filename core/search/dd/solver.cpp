@@ -1,11 +1,11 @@
-#include "search/solver.h"
+#include "search/dd/solver.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/setup.h"
-#include "search/dd_bounds.h"
-#include "search/dd_endgame.h"
+#include "search/dd/dd_bounds.h"
+#include "search/dd/dd_endgame.h"
 
 namespace mirtal {
 

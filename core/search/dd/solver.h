@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/state.h"
-#include "search/dd_moves.h"
-#include "search/dd_table.h"
+#include "search/dd/dd_moves.h"
+#include "search/dd/dd_table.h"
 
 namespace mirtal {
 

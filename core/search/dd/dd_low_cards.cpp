@@ -1,4 +1,4 @@
-#include "search/dd_low_cards.h"
+#include "search/dd/dd_low_cards.h"
 
 namespace mirtal {
 

@@ -1,4 +1,4 @@
-#include "nn/dmc_obs.h"
+#include "play/dmc_obs.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "search/dd_table.h"
+#include "search/dd/dd_table.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The last two tricks of a double-dummy search, searched on bare hands.
 #pragma once
 
-#include "search/dd_position.h"
+#include "search/dd/dd_position.h"
 
 namespace mirtal {
 

@@ -8,7 +8,7 @@
 #include "engine/play_observation.h"
 #include "engine/state.h"
 #include "nn/dense.h"
-#include "nn/dmc_obs.h"
+#include "play/dmc_obs.h"
 #include "nn/network_loader.h"
 
 namespace mirtal {

@@ -1,4 +1,4 @@
-#include "search/dd_position.h"
+#include "search/dd/dd_position.h"
 
 namespace mirtal {
 
