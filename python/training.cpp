@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "arrays.h"
+#include "belief_targets.h"
 #include "belief/belief_obs.h"
 #include "bid/bid_obs.h"
 #include "env_object.h"
@@ -119,24 +120,13 @@ PyObject* training_belief_sample(PyObject*, PyObject* const* args, Py_ssize_t na
     belief_observation_330(state, env.history, observer, observation);
   else
     belief_observation_304(state, env.history, observer, beliefs, observation);
-  // Per card: the class of its holder (0 next seat, 1 partner, 2 previous; -1 for a card the
-  // observer sees), and the classes its beliefs leave possible (all three without beliefs).
-  CardSet known = state.hands[observer] | state.played;
-  for (int seat = 0; seat < 4; ++seat)
-    if (state.trick[seat] != kNoCard) known |= card_bit(state.trick[seat]);
+  int8_t classes[32];
+  uint8_t allowed[32 * 3];
+  belief_targets(state, observer, beliefs, classes, allowed);
   Ref holders(PyList_New(32));
   if (!holders) return nullptr;
-  uint8_t allowed[32 * 3] = {};
-  for (int card = 0; card < 32; ++card) {
-    int holder = -1;
-    if (!contains(known, card))
-      for (int k = 0; k < 3; ++k) {
-        const int seat = (observer + 1 + k) & 3;
-        if (contains(state.hands[seat], card)) holder = k;
-        allowed[card * 3 + k] = !beliefs || beliefs->weights[seat][card] > 0.0f;
-      }
-    PyList_SET_ITEM(holders.get(), card, PyLong_FromLong(holder));
-  }
+  for (int card = 0; card < 32; ++card)
+    PyList_SET_ITEM(holders.get(), card, PyLong_FromLong(classes[card]));
   Ref obs(float32_array(observation, static_cast<size_t>(size)));
   Ref mask(uint8_array(allowed, sizeof allowed));
   if (!obs || !mask) return nullptr;

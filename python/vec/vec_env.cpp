@@ -6,6 +6,7 @@
 
 #include "engine/play_observation.h"
 #include "network_agents.h"
+#include "training_outputs.h"
 
 #define PY_ARRAY_UNIQUE_SYMBOL mirtal_vec_ARRAY_API
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
@@ -313,6 +314,7 @@ PyMethodDef vec_methods[] = {
               "The [NS, EW] rewards of the deals that ended in the last step (zeros elsewhere)."),
     VEC_ARRAY("deal_seeds", kDealSeeds,
               "Every slot's current deal seed: _mirtal._seed(env, s); env.reset() deals it."),
+    VEC_TRAINING_METHODS,
     {nullptr, nullptr, 0, nullptr}};
 
 PyMemberDef vec_members[] = {
