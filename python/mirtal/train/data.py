@@ -31,26 +31,36 @@ class BidData:
     obs_size: int = 117
     behaviour: str = "improved"  # or "bid_nn:FILE" (the bid network as behaviour policy)
     rollout_bidder: str = "improved"
-    rollout_player: str = "heuristic"
+    rollout_player: str = "heuristic"  # a seat agent, "dmc:FILE[:HIDDEN]" or "dede:N"
 
     def shard(self, index: int) -> dict[str, np.ndarray]:
         env = _mirtal.Env()
         name, _, weights = self.behaviour.partition(":")
         if name == "bid_nn":
-            path, colon, hidden = weights.rpartition(":")
-            env.load_bid_model(*(path, int(hidden)) if colon else (weights,))
+            _load(env.load_bid_model, weights)
+        player, _, player_weights = self.rollout_player.partition(":")
+        if player == "dmc":  # the roll-outs play the Env's card network
+            _load(env.load_dmc_model, player_weights)
+        else:
+            player = self.rollout_player
         obs, values, masks = [], [], []
         for number in range(self.deals_per_shard):
             seeding.reseed(env, seeding.derive(self.seed, "bid", index, number))
             env.reset()
             while env.phase() == 0:
-                row, mask = _labels(env, self.rollout_bidder, self.rollout_player, 43)
+                row, mask = _labels(env, self.rollout_bidder, player, 43)
                 obs.append(_mirtal._bid_observation(env, self.obs_size))
                 values.append(row)
                 masks.append(mask)
                 env.step(env.action_bid_nn()["best_action"] if name == "bid_nn"
                          else getattr(env, "bid_" + name)())
         return {"obs": np.stack(obs), "values": np.stack(values), "mask": np.stack(masks)}
+
+
+def _load(loader: Callable[..., None], weights: str) -> None:
+    """A network's "FILE[:HIDDEN]" loaded into an Env."""
+    path, colon, hidden = weights.rpartition(":")
+    loader(*(path, int(hidden)) if colon else (weights,))
 
 
 def _labels(env: _mirtal.Env, bidder: str, player: str,
@@ -80,8 +90,7 @@ class CardData:
         env = _mirtal.Env()
         name, _, weights = self.behaviour.partition(":")
         if name == "dmc":
-            path, colon, hidden = weights.rpartition(":")
-            env.load_dmc_model(*(path, int(hidden)) if colon else (weights,))
+            _load(env.load_dmc_model, weights)
         obs, values, masks = [], [], []
         for number in range(self.deals_per_shard):
             seeding.reseed(env, seeding.derive(self.seed, "card", index, number))
