@@ -139,6 +139,14 @@ def test_rollouts_with_a_fair_card_player_play_out_what_it_would_play():
             _mirtal._rollout_values(env, player=bad)
 
 
+def test_shards_made_on_ray_are_those_made_here(local_ray, tmp_path):
+    recipe = data.BidData(seed=3, deals_per_shard=3)
+    data.generate(recipe, tmp_path / "here", 5)
+    data.generate(recipe, tmp_path / "ray", 5, jobs=2, ray_address="")
+    here, on_ray = data.load(tmp_path / "here"), data.load(tmp_path / "ray")
+    assert all(np.array_equal(here[key], on_ray[key]) for key in here)
+
+
 @pytest.mark.parametrize("size", [108, 110, 113, 117])
 def test_bid_network_export_is_what_the_engine_computes(tmp_path, size):
     model = bid.make_model(size, hidden=32, layers=2)

@@ -44,7 +44,8 @@ def add_commands(commands) -> None:
                          help="the learning curve as curve.png (needs matplotlib)")
         sub.add_argument("--check", type=int, default=300, metavar="N",
                          help="positions compared between the engine and PyTorch (default 300)")
-        sub.add_argument("--jobs", type=_positive, default=1, help="data processes")
+        sub.add_argument("--jobs", type=_positive, default=1,
+                         help="data processes, or Ray tasks at a time with --ray")
         sub.add_argument("--ray", nargs="?", const="", metavar="ADDRESS",
                          help="make the data on Ray workers: the cluster at ADDRESS, or a local "
                          "instance without one (needs ray)")

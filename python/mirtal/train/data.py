@@ -13,6 +13,7 @@ cannot see, with the seats its card beliefs allow.
 """
 from __future__ import annotations
 
+import itertools
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Iterator
@@ -177,7 +178,7 @@ def generate(recipe: Recipe, directory: Path, shards: int, jobs: int = 1,
 def _run(recipe: Recipe, todo: list[int], jobs: int,
          ray_address: str | None) -> Iterator[tuple[int, dict[str, np.ndarray]]]:
     if ray_address is not None:
-        yield from _run_on_ray(recipe, todo, ray_address)
+        yield from _run_on_ray(recipe, todo, ray_address, jobs)
     elif jobs <= 1:
         for k in todo:
             yield _make_shard(recipe, k)
@@ -190,10 +191,10 @@ def _run(recipe: Recipe, todo: list[int], jobs: int,
                 yield future.result()
 
 
-def _run_on_ray(recipe: Recipe, todo: list[int],
-                address: str) -> Iterator[tuple[int, dict[str, np.ndarray]]]:
-    """Shards made as Ray tasks (a processor each) and written here: workers need no shared disk.
-    `address` "" starts a local instance."""
+def _run_on_ray(recipe: Recipe, todo: list[int], address: str,
+                jobs: int) -> Iterator[tuple[int, dict[str, np.ndarray]]]:
+    """Shards made as Ray tasks (a processor each), `jobs` at a time as --jobs processes would
+    be, and written here: workers need no shared disk. `address` "" starts a local instance."""
     from ..distributed import _ray
 
     ray = _ray()
@@ -202,9 +203,11 @@ def _run_on_ray(recipe: Recipe, todo: list[int],
         ray.init(address=address or None, include_dashboard=False, log_to_driver=False)
     try:
         task = ray.remote(_make_shard)
-        pending = [task.remote(recipe, k) for k in todo]
+        waiting = iter(todo)
+        pending = [task.remote(recipe, k) for k in itertools.islice(waiting, jobs)]
         while pending:
             done, pending = ray.wait(pending, num_returns=1)
+            pending += [task.remote(recipe, k) for k in itertools.islice(waiting, 1)]
             yield ray.get(done[0])
     finally:
         if started_here:
