@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/actions.h"
 #include "engine/deal.h"
 #include "engine/rng.h"
 #include "search/rollout.h"
+#include "signatures.h"
 
 using namespace mirtal;
 
@@ -23,13 +23,8 @@ Rng bench_rng() {
 int main() {
   constexpr int kDeals = 2'000'000;
 
-  // Signature: actions taken over the fixed seeded deals.
-  Rng counter = bench_rng();
-  uint64_t actions = 0, score_sum = 0;
-  for (int i = 0; i < kDeals; ++i) {
-    GameState s = random_deal(counter);
-    for (; s.phase != kDone; ++actions) apply_action(s, random_member(counter, legal_action_set(s)));
-  }
+  const EngineSignature signature = engine_signature();
+  uint64_t score_sum = 0;  // printed, so that the timed play-outs are not optimised away
 
   Rng rng = bench_rng();
   const auto start = std::chrono::steady_clock::now();
@@ -43,8 +38,10 @@ int main() {
 
   std::printf("random complete deals per second: %.0f\n", kDeals / seconds);
   std::printf("nanoseconds per deal: %.1f\n", seconds * 1e9 / kDeals);
-  std::printf("nanoseconds per action (deal included): %.2f\n", seconds * 1e9 / static_cast<double>(actions));
-  std::printf("actions per deal: %.2f\n", static_cast<double>(actions) / kDeals);
-  std::printf("signature: %llu actions, score sum %llu\n", static_cast<unsigned long long>(actions),
-              static_cast<unsigned long long>(score_sum));
+  const double actions_per_deal = static_cast<double>(signature.actions) / kEngineSignatureDeals;
+  std::printf("nanoseconds per action (deal included): %.2f\n", seconds * 1e9 / (actions_per_deal * kDeals));
+  std::printf("actions per deal: %.2f\n", actions_per_deal);
+  std::printf("score sum of the timed deals: %llu\n", static_cast<unsigned long long>(score_sum));
+  std::printf("signature: %llu actions, score sum %llu\n", static_cast<unsigned long long>(signature.actions),
+              static_cast<unsigned long long>(signature.score_sum));
 }

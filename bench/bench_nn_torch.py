@@ -17,7 +17,6 @@ import tempfile
 import time
 
 import numpy as np
-import onnx
 import onnxruntime
 import torch
 from onnx import TensorProto, helper, numpy_helper

@@ -1,6 +1,7 @@
 """Figures of the `mirtal` package: arena throughput with the heuristic players, and the cost of a
 PettingZoo step and of a Gymnasium step (each with its observation as an array) beside a bare
-`Env.step` (its observation a list) in the same run.
+`Env.step` (its observation a list) in the same run; env()'s order check beside PettingZoo's own
+wrapper around the same environment.
 
     python3 bench/bench_package.py        (with the package importable: pip install .[pettingzoo])
 
@@ -11,6 +12,7 @@ import random
 import time
 
 from _mirtal import Env
+from pettingzoo.utils.wrappers import OrderEnforcingWrapper
 
 from mirtal import arena, deal, seeding
 from mirtal import pettingzoo as mpz
@@ -97,12 +99,15 @@ def main():
 
     bare_step = per_step(deals, bare)
     raw, wrapped = mpz.raw_env(), mpz.env()
+    pettingzoos = OrderEnforcingWrapper(mpz.raw_env())  # what env() replaces, for comparison
     print(f"arena, heuristic against heuristic: {arena_pairs_per_second():.0f} deal pairs/s")
     print(f"bare Env.step (with the deal's reset): {bare_step * 1e6:.2f} us per step")
     for label, game, observe in (("raw_env.step", raw, False),
                                  ("raw_env observe + step", raw, True),
                                  ("env() (wrapped) step", wrapped, False),
-                                 ("env() (wrapped) observe + step", wrapped, True)):
+                                 ("env() (wrapped) observe + step", wrapped, True),
+                                 ("PettingZoo's OrderEnforcingWrapper observe + step",
+                                  pettingzoos, True)):
         cost = per_step(deals, wrapper(game, observe))
         print(f"{label}: {cost * 1e6:.2f} us per step, {cost / bare_step:.2f} x bare Env.step")
     cost = gymnasium_per_ply()

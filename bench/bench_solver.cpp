@@ -14,6 +14,7 @@
 #include "engine/rng.h"
 #include "search/dd_moves.h"
 #include "search/solver.h"
+#include "signatures.h"
 
 using namespace mirtal;
 
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int kDefaultDeals = 500;
 int deals = kDefaultDeals;  // a first argument solves fewer, for quick comparisons
-constexpr int kSignatureDeals = 4;  // the first deals, as the solver test pins them
 constexpr int kSmallSolves = 10000;
 constexpr int kSmallSolveTricks = 4;  // tricks left in a small solve
 constexpr int kRootDeals = 100;       // opening leads compared root against full solve
@@ -68,17 +68,6 @@ Paired run_paired(DdTables& tables, const std::vector<GameState>& positions, Fir
     samples.second.push_back(timed(tables, s, second));
   }
   return samples;
-}
-
-// The first `count` seeded deals at their opening lead, each under the four trumps.
-std::vector<GameState> opening_leads(int count) {
-  Rng rng = bench_rng(42);
-  std::vector<GameState> positions;
-  for (int i = 0; i < count; ++i) {
-    const GameState deal = random_deal(rng);
-    for (int trump = 0; trump < 4; ++trump) positions.push_back(dd_fresh_deal(deal, trump));
-  }
-  return positions;
 }
 
 // Seeded deals (trump by turns) played at random to the start of the trick that leaves
@@ -195,7 +184,7 @@ void report_known_values(const char* name, DdTables& tables,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) deals = std::max(std::atoi(argv[1]), kSignatureDeals);
+  if (argc > 1) deals = std::max(std::atoi(argv[1]), 1);
   DdTables tables;
   const auto full_solve = [&](const GameState& s) {
     tables.clear();
@@ -203,16 +192,14 @@ int main(int argc, char** argv) {
   };
   const auto root_solve = [&](const GameState& s) { dd_solve_root(s, tables); };
 
-  const std::vector<GameState> leads = opening_leads(deals);
+  const std::vector<GameState> leads = solver_opening_leads(deals);
   const std::vector<Sample> solves = run(tables, leads, full_solve);
   const std::vector<Sample> oracle =
       run(tables, leads, [&](const GameState& s) { dd_best_card(s, tables); });
   report("solve", solves);
   report("oracle first card", oracle);
-  uint64_t signature = 0;
-  for (int i = 0; i < 4 * kSignatureDeals; ++i) signature += solves[i].nodes;
-  std::printf("signature: %llu nodes (first %d deals x 4 trumps)\n",
-              static_cast<unsigned long long>(signature), kSignatureDeals);
+  std::printf("signature: %llu nodes (first 4 deals x 4 trumps)\n",
+              static_cast<unsigned long long>(solver_signature()));
 
   const std::vector<GameState> small = trick_starts(kSmallSolves, kSmallSolveTricks);
   const Paired small_solves = run_paired(tables, small, full_solve, root_solve);

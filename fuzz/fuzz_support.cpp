@@ -79,7 +79,7 @@ int cards_in_hands(const GameState& s) {
 void exercise_rules(const GameState& s, const DealHistory& history) {
   const uint64_t legal = legal_action_set(s);
   // The bidders answer in every phase, as their methods do; in the bidding, with a legal action.
-  const int bids[] = {improved_v2_bid(s, kImprovedV2DefL1), improved_bid(s), vilo_bid(s),
+  const int bids[] = {improved_v2_bid(s, kImprovedV2DefL1), improved_v1_bid(s), vilo_bid(s),
                       razez_aruv_bid(s), roveruzu_bid(s), maxi_bid(s)};
   for (int bid : bids)
     if (s.phase == kBidding) require(bid >= 0 && bid < 64 && (legal >> bid & 1), "a bidder's action is legal", s);

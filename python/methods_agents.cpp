@@ -40,7 +40,7 @@ constexpr char kMaxiPhase[] = "Maxi play only valid during play phase";
 
 PyObject* env_bid_improved(PyObject* self, PyObject* arg) { return decision<default_bid>(self, arg); }
 PyObject* env_bid_improved_v1(PyObject* self, PyObject* arg) {
-  return decision<improved_bid>(self, arg);
+  return decision<improved_v1_bid>(self, arg);
 }
 PyObject* env_bid_vilo(PyObject* self, PyObject* arg) { return decision<vilo_bid>(self, arg); }
 PyObject* env_bid_razez_aruv(PyObject* self, PyObject* arg) {

@@ -6,7 +6,12 @@
 # sanitizers. System packages it needs are installed with apt-get when missing; nothing is
 # installed into an interpreter of the machine.
 #
-# Each step is a function; the list at the bottom runs them in order.
+# `scripts/test.sh quick` is the inner loop instead: one optimised build of the C++ tests and the
+# extension, CTest, then pytest against that build without the tests marked "tool" (mypy,
+# stubtest, the browser), in build/venvs/quick. `scripts/test.sh lint` runs the formatting and
+# lint check alone (scripts/format.sh applies the formatting).
+#
+# Each step is a function; the lists at the bottom run them in order.
 set -Eeuo pipefail
 trap 'echo "test.sh: failed in ${FUNCNAME[0]:-the step list}, line $LINENO" >&2' ERR
 cd "$(dirname "$0")/.."
@@ -16,6 +21,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$JOBS
 TARGET_PYTHON=3.12
 
 section() { echo "== $*"; }
+source scripts/tool_venv.sh
 
 install_system_packages() {
   local missing=()
@@ -119,7 +125,8 @@ python_tests() {
   venv=$(venv_of "$1")
   section "Python tests with $("$1" --version) in $venv"
   "$1" -m venv "$venv"
-  "$venv/bin/python" -m pip install -q ".[$(extras_for "$(version_of "$1")")]"
+  "$venv/bin/python" -m pip install -q -c scripts/constraints.txt \
+    ".[$(extras_for "$(version_of "$1")")]"
   "$venv/bin/mirtal" play --seed 1 >/dev/null  # the README's one-deal transcript
   (cd tests/python && "../../$venv/bin/python" -m pytest -q -p no:cacheprovider)
 }
@@ -183,15 +190,48 @@ fuzz_smoke() {
   ./scripts/fuzz.sh --smoke
 }
 
+# C++ sources as clang-format writes them (.clang-format) and no ruff finding (pyproject.toml); the
+# pinned tools of the "lint" extra. scripts/format.sh fixes the formatting and the imports' order.
+lint() {
+  section "formatting (clang-format) and lint (ruff)"
+  tool_venv build/venvs/lint lint
+  local unformatted
+  unformatted=$(git ls-files -z '*.cpp' '*.h' | xargs -0 build/venvs/lint/bin/clang-format --dry-run 2>&1 |
+    sed -nE 's/^([^:]+):[0-9]+:[0-9]+: (warning|error).*/\1/p' | sort -u)
+  [ -z "$unformatted" ] ||
+    { printf '%s\n' "$unformatted"; echo "these files are not formatted: run scripts/format.sh" >&2; return 1; }
+  build/venvs/lint/bin/ruff check --quiet .
+}
+
+# One Release build with the extension, its C++ tests and pytest without the tool-driven tests.
+quick() {
+  section "quick: C++ tests and Python tests (not the tool-driven ones) on one optimised build"
+  tool_venv build/venvs/quick test
+  cmake -S . -B build/quick -G Ninja -DCMAKE_BUILD_TYPE=Release -DMIRTAL_PYTHON=ON -DMIRTAL_TESTS=ON \
+    -DPython_EXECUTABLE="$PWD/build/venvs/quick/bin/python" >/dev/null
+  cmake --build build/quick -j "$JOBS"
+  ctest --test-dir build/quick --output-on-failure -j "$JOBS" | tail -n 3
+  (cd tests/python && PYTHONPATH="$PWD/../../build/quick/python:$PWD/../../python" \
+    ../../build/venvs/quick/bin/python -m pytest -q -p no:cacheprovider -m "not tool")
+}
+
 # Every method and its error paths called many times, in the first interpreter's environment.
 leak_check() {
   section "Leak check: every method and its error paths, 10^5 calls each"
   "$(venv_of "${PYTHONS[0]}")/bin/python" scripts/leak_check.py
 }
 
+case "${1:-}" in
+  quick) install_system_packages; quick; section "quick tests passed"; exit ;;
+  lint) lint; exit ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [quick | lint]" >&2; exit 2 ;;
+esac
+
 install_system_packages
 install_optional_packages
 find_pythons
+lint
 cpp_tests
 cpp_tests_sanitized
 for python in "${PYTHONS[@]}"; do python_tests "$python"; done

@@ -8,9 +8,6 @@ namespace mirtal {
 
 namespace {
 
-constexpr int kNoValueForNs = -32768;
-constexpr int kNoValueForEw = 32767;
-
 // What the search needs of a position: the hands, changed in place as cards are tried, and
 // the score, no history.
 struct Endgame {

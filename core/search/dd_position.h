@@ -31,6 +31,10 @@ struct DdPosition {
 };
 static_assert(sizeof(DdPosition) == 36);
 
+// The value a minimax loop starts from: below every value when NS moves, above when EW does.
+constexpr int kNoValueForNs = -32768;
+constexpr int kNoValueForEw = 32767;
+
 // The position of a Playing or Done state.
 DdPosition dd_position(const GameState& state);
 

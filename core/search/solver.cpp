@@ -11,9 +11,6 @@ namespace mirtal {
 
 namespace {
 
-constexpr int kNoValueForNs = -32768;
-constexpr int kNoValueForEw = 32767;
-
 bool ns_to_move(const DdPosition& p) { return team_of(p.seat) == 0; }
 
 int search(const DdPosition& p, int alpha, int beta, DdTables& t);

@@ -29,11 +29,30 @@ bool learner_moves(const BatchConfig& config, const GameState& state) {
   return state.phase == kPlaying || config.learner_bids;
 }
 
-void start_deal(const BatchConfig& config, DealSlot& slot, size_t index) {
-  slot.deal_seed = batch_deal_seed(config.seed, index, slot.deals_started++);
+// The seats whose beliefs a slot keeps: those the card player plays.
+uint8_t belief_seats(const BatchConfig& config) { return ~config.learner_seats & 0xF; }
+
+void start_deal(DealBatch& batch, size_t index) {
+  DealSlot& slot = batch.slots[index];
+  slot.deal_seed = batch_deal_seed(batch.config.seed, index, slot.deals_started++);
   slot.rng = Rng::from_seed(slot.deal_seed);
   slot.state = random_deal(slot.rng);
   slot.history.clear();
+  if (batch.beliefs.empty()) return;
+  for (int seat = 0; seat < 4; ++seat)
+    if (belief_seats(batch.config) >> seat & 1)
+      batch.beliefs[index][seat] = init_card_beliefs(slot.state, seat);
+}
+
+// Plays one action of the slot's seat to move, the beliefs kept learning from it.
+void play(DealBatch& batch, size_t index, int action) {
+  DealSlot& slot = batch.slots[index];
+  if (!batch.beliefs.empty())
+    for (int seat = 0; seat < 4; ++seat)
+      if (belief_seats(batch.config) >> seat & 1)
+        update_card_beliefs(batch.beliefs[index][seat], slot.state, slot.state.current_player,
+                            action);
+  step_recorded(slot.state, slot.history, action);
 }
 
 // Where a slot's agents stopped moving.
@@ -43,15 +62,18 @@ enum class Progress : uint8_t {
   kStopped,  // the interrupt check answered true
 };
 
-Progress play_agents(const BatchConfig& config, DealSlot& slot, AgentWorkspace& workspace,
+Progress play_agents(DealBatch& batch, size_t index, AgentWorkspace& workspace,
                      const InterruptCheck& interrupt) {
-  AgentCall call{slot.rng, workspace, config.budget_ms, interrupt, config.worlds};
+  const BatchConfig& config = batch.config;
+  DealSlot& slot = batch.slots[index];
+  AgentCall call{slot.rng, workspace, config.budget_ms, interrupt, config.worlds,
+                 batch.beliefs.empty() ? nullptr : batch.beliefs[index].data()};
   while (slot.state.phase != kDone && !learner_moves(config, slot.state)) {
     const SeatAgent& agent = slot.state.phase == kBidding ? *config.bidder : *config.player;
     if (!agent.decide) return Progress::kNetwork;
     const int action = agent.decide(slot.state, call);
     if (action == kAgentInterrupted) return Progress::kStopped;
-    step_recorded(slot.state, slot.history, action);
+    play(batch, index, action);
   }
   return Progress::kLearner;
 }
@@ -175,13 +197,14 @@ void clear_rewards(size_t i, const BatchOutputs& out) {
 
 // Brings a slot to the learner's next decision and writes its row: the agents' moves, the
 // rewards of the deal the learner acted in once it ends, and new deals in its place, passing
-// over those the learner has no part in (four passes with the learner not bidding). At
+// over those the learner has no part in (four passes with the learner not bidding); without
+// `autoreset` the deal the learner acted in stays, ended, its row showing no legal action. At
 // kNetwork the slot waits for a network's move, and goes on from there once it is played.
 Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
-                 const InterruptCheck& check, const BatchOutputs& out) {
+                 const InterruptCheck& check, const BatchOutputs& out, bool autoreset) {
   DealSlot& slot = batch.slots[i];
   for (;;) {
-    const Progress progress = play_agents(batch.config, slot, workspace, check);
+    const Progress progress = play_agents(batch, i, workspace, check);
     if (progress != Progress::kLearner) return progress;
     if (slot.state.phase != kDone) break;
     if (!slot.scored) {
@@ -191,27 +214,33 @@ Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
       out.team_rewards[2 * i] = rewards[0];
       out.team_rewards[2 * i + 1] = rewards[1];
       slot.scored = true;
+      if (!autoreset) {
+        std::fill(out.masks + i * kNumActions, out.masks + (i + 1) * kNumActions, int8_t{0});
+        return Progress::kLearner;
+      }
     }
     if (check()) return Progress::kStopped;
-    start_deal(batch.config, slot, i);
+    start_deal(batch, i);
   }
   write_row(slot, i, out);
   return Progress::kLearner;
 }
 
-// `start(slot, i)` then advance() for each slot of the run [first, last); then, while slots
-// wait for a network, one decision of the networks for all of them and advance() again. A
-// slot's moves are the same as if it were advanced alone. False when stopped.
+// `start(slot, i)` for each slot of the run [first, last), then advance() for those it lets
+// take part (it answers true); then, while slots wait for a network, one decision of the
+// networks for all of them and advance() again. A slot's moves are the same as if it were
+// advanced alone. False when stopped.
 template <class Start>
 bool advance_run(DealBatch& batch, size_t first, size_t last, size_t thread,
-                 const InterruptCheck& check, const BatchOutputs& out, Start start) {
+                 const InterruptCheck& check, const BatchOutputs& out, Start start,
+                 bool autoreset = true) {
   AgentWorkspace& workspace = batch.workspaces[thread];
   NetworkSeats* networks = batch.networks.empty() ? nullptr : &batch.networks[thread];
   if (networks) networks->waiting.clear();
   for (size_t i = first; i < last; ++i) {
     if (check()) return false;
-    start(batch.slots[i], i);
-    const Progress progress = advance(batch, i, workspace, check, out);
+    if (!start(batch.slots[i], i)) continue;
+    const Progress progress = advance(batch, i, workspace, check, out, autoreset);
     if (progress == Progress::kStopped) return false;
     if (progress == Progress::kNetwork) networks->waiting.push_back(i);
   }
@@ -223,8 +252,8 @@ bool advance_run(DealBatch& batch, size_t first, size_t last, size_t thread,
     networks->still_waiting.clear();
     for (size_t k = 0; k < networks->waiting.size(); ++k) {
       const size_t i = networks->waiting[k];
-      step_recorded(batch.slots[i].state, batch.slots[i].history, networks->actions[k]);
-      const Progress progress = advance(batch, i, workspace, check, out);
+      play(batch, i, networks->actions[k]);
+      const Progress progress = advance(batch, i, workspace, check, out, autoreset);
       if (progress == Progress::kStopped) return false;
       if (progress == Progress::kNetwork) networks->still_waiting.push_back(i);
     }
@@ -240,7 +269,7 @@ uint64_t batch_deal_seed(uint64_t seed, uint64_t slot, uint64_t number) {
 }
 
 DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs, size_t threads) {
-  DealBatch batch{config, std::vector<DealSlot>(num_envs), {}, {}};
+  DealBatch batch{config, std::vector<DealSlot>(num_envs), {}, {}, {}};
   batch.workspaces.resize(std::clamp<size_t>(threads, 1, num_envs));
   // Every allocation is made here, on the caller's thread: a thread that first meets a failed
   // allocation may find no memory left for its own thread-local data either, which ends the
@@ -254,6 +283,7 @@ DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs, size_t thr
     for (NetworkSeats& seats : batch.networks)
       seats.prepare(*config.networks, num_envs / batch.workspaces.size() + 1);
   }
+  if (keeps_beliefs(config.player->storage)) batch.beliefs.resize(num_envs);
   for (DealSlot& slot : batch.slots) {
     slot.history.bids.reserve(kMaxBidRecords);
     slot.history.plays.reserve(kNumCards);
@@ -268,29 +298,51 @@ bool reset_batch(DealBatch& batch, const BatchOutputs& out, const InterruptCheck
       clear_rewards(i, out);
       slot.deals_started = 0;
       slot.scored = true;  // nothing to score before the learner acts
-      start_deal(batch.config, slot, i);
+      start_deal(batch, i);
+      return true;
     });
   });
 }
 
-long first_illegal_action(const DealBatch& batch, const int64_t* actions) {
-  for (size_t i = 0; i < batch.slots.size(); ++i)
-    if (actions[i] < 0 || actions[i] >= kNumActions ||
-        !is_legal_action(batch.slots[i].state, static_cast<int>(actions[i])))
-      return static_cast<long>(i);
-  return -1;
-}
-
-bool step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out,
+bool reset_rows(DealBatch& batch, const bool* chosen, const BatchOutputs& out,
                 const InterruptCheck& interrupt) {
   return for_each_slot(batch, interrupt, [&](size_t first, size_t last, size_t thread,
                                              const InterruptCheck& check) {
     return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
+      if (!chosen[i]) return false;
+      clear_rewards(i, out);
+      slot.scored = true;
+      start_deal(batch, i);
+      return true;
+    });
+  });
+}
+
+long first_illegal_action(const DealBatch& batch, const int64_t* actions, const bool* chosen) {
+  for (size_t i = 0; i < batch.slots.size(); ++i)
+    if ((!chosen || chosen[i]) &&
+        (actions[i] < 0 || actions[i] >= kNumActions ||
+         !is_legal_action(batch.slots[i].state, static_cast<int>(actions[i]))))
+      return static_cast<long>(i);
+  return -1;
+}
+
+bool slot_ended(const DealBatch& batch, size_t slot) {
+  return batch.slots[slot].state.phase == kDone;
+}
+
+bool step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out,
+                const InterruptCheck& interrupt, const BatchRows& rows) {
+  return for_each_slot(batch, interrupt, [&](size_t first, size_t last, size_t thread,
+                                             const InterruptCheck& check) {
+    return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
+      if (rows.chosen && !rows.chosen[i]) return false;
       clear_rewards(i, out);
       slot.learner_team = static_cast<uint8_t>(slot.state.current_player & 1);
       slot.scored = false;
-      step_recorded(slot.state, slot.history, static_cast<int>(actions[i]));
-    });
+      play(batch, i, static_cast<int>(actions[i]));
+      return true;
+    }, rows.autoreset);
   });
 }
 

@@ -2,6 +2,7 @@
 // others, and a deal that ends is replaced at once by the next one of its slot.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,6 +66,9 @@ struct DealBatch {
   // slots. A slot's deals depend on its own generator only, so the threads change nothing.
   std::vector<AgentWorkspace> workspaces;
   std::vector<NetworkSeats> networks;  // one per thread when the config has networks
+  // Per slot, the card beliefs of every seat through its deal, when the card player keeps
+  // beliefs (keeps_beliefs()); else empty.
+  std::vector<std::array<CardBeliefs, 4>> beliefs;
 };
 
 // The seed of the slot's deal `number`: a function of the batch seed, the slot and the number
@@ -81,12 +85,30 @@ DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs, size_t thr
 // some not, one perhaps stopped among the agents' moves; only a reset makes the batch whole
 // again.
 
+// Which slots a step plays, and what becomes of a deal that ends in it.
+struct BatchRows {
+  const bool* chosen = nullptr;  // one flag a slot; null: every slot. The others' rows stay as
+                                 // they are, rewards and dones included.
+  // Else a deal that ends stays in its slot, ended: its row keeps the observation the learner
+  // acted on, with no legal action, until reset_rows() deals the slot's next deal.
+  bool autoreset = true;
+};
+
 // Starts every slot's deal series again from the batch seed and writes the first rows.
 bool reset_batch(DealBatch& batch, const BatchOutputs& out, const InterruptCheck& interrupt = {});
-// The first slot whose action is not legal for its learner seat to move, or -1.
-long first_illegal_action(const DealBatch& batch, const int64_t* actions);
-// Plays each slot's (legal) action, the agents' replies, and a new deal where one ended.
-bool step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out,
+// Deals each chosen slot's next deal (the one an autoreset would deal), plays the agents up to
+// the learner's first decision and writes its row; the other rows stay as they are.
+bool reset_rows(DealBatch& batch, const bool* chosen, const BatchOutputs& out,
                 const InterruptCheck& interrupt = {});
+// The first chosen slot (every slot when `chosen` is null) whose action is not legal for its
+// learner seat to move, or -1.
+long first_illegal_action(const DealBatch& batch, const int64_t* actions,
+                          const bool* chosen = nullptr);
+// Whether the slot's deal has ended and waits for reset_rows() (a step without autoreset).
+bool slot_ended(const DealBatch& batch, size_t slot);
+// Plays each chosen slot's (legal) action, the agents' replies, and with autoreset a new deal
+// where one ended.
+bool step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out,
+                const InterruptCheck& interrupt = {}, const BatchRows& rows = {});
 
 }  // namespace mirtal

@@ -25,6 +25,16 @@ MctsTree& AgentWorkspace::mcts_tree() {
   return *tree;
 }
 
+SmartRecord& AgentWorkspace::smart_record() {
+  if (!smart) smart = std::make_unique<SmartRecord>(smart_record_new());
+  return *smart;
+}
+
+DedeRecord& AgentWorkspace::dede_record() {
+  if (!dede) dede = std::make_unique<DedeRecord>();
+  return *dede;
+}
+
 namespace {
 
 template <int (*Rule)(const GameState&)>
@@ -53,6 +63,23 @@ int naive_ismcts_card(const GameState& state, AgentCall& call) {
   return result ? result->best_action : kAgentInterrupted;
 }
 
+int smart_ismcts_card(const GameState& state, AgentCall& call) {
+  SmartRecord& record = call.workspace.smart_record();
+  record.beliefs = call.beliefs[state.current_player];
+  const auto result = smart_ismcts(
+      state, record, SearchBudget{call.budget_ms, {}, call.interrupt, call.worlds}, call.rng);
+  return result ? result->best_action : kAgentInterrupted;
+}
+
+int dede_card(const GameState& state, AgentCall& call) {
+  DedeRecord& record = call.workspace.dede_record();  // no network: the beliefs alone
+  record.beliefs = call.beliefs[state.current_player];
+  const auto result =
+      is_dd_search(state, record, call.workspace.solver_tables(),
+                   SearchBudget{call.budget_ms, {}, call.interrupt, call.worlds}, call.rng);
+  return result ? result->best_card : kAgentInterrupted;
+}
+
 // The package's names: "maxi" is both a card player and a bidder.
 constexpr std::array kSeatAgents = {
     SeatAgent{"random", AgentRole::kPlayer, false, AgentStorage::kNone, random_action},
@@ -60,9 +87,13 @@ constexpr std::array kSeatAgents = {
     SeatAgent{"maxi", AgentRole::kPlayer, true, AgentStorage::kNone, rule<maxi_play>},
     SeatAgent{"oracle_dd", AgentRole::kPlayer, true, AgentStorage::kSolverTables, oracle_dd},
     SeatAgent{"oracle_mcts", AgentRole::kPlayer, true, AgentStorage::kTree, oracle_mcts},
-    SeatAgent{"naive_ismcts", AgentRole::kPlayer, false, AgentStorage::kTree, naive_ismcts_card},
+    SeatAgent{"naive_ismcts", AgentRole::kPlayer, false, AgentStorage::kTree, naive_ismcts_card,
+              400},
+    SeatAgent{"smart_ismcts", AgentRole::kPlayer, false, AgentStorage::kSmartRecord,
+              smart_ismcts_card, 400},
+    SeatAgent{"dede", AgentRole::kPlayer, false, AgentStorage::kDedeRecord, dede_card, 10},
     SeatAgent{"improved", AgentRole::kBidder, false, AgentStorage::kNone, rule<default_bid>},
-    SeatAgent{"improved_v1", AgentRole::kBidder, false, AgentStorage::kNone, rule<improved_bid>},
+    SeatAgent{"improved_v1", AgentRole::kBidder, false, AgentStorage::kNone, rule<improved_v1_bid>},
     SeatAgent{"vilo", AgentRole::kBidder, false, AgentStorage::kNone, rule<vilo_bid>},
     SeatAgent{"razez_aruv", AgentRole::kBidder, false, AgentStorage::kNone, rule<razez_aruv_bid>},
     SeatAgent{"roveruzu", AgentRole::kBidder, false, AgentStorage::kNone, rule<roveruzu_bid>},
@@ -74,6 +105,11 @@ constexpr std::array kSeatAgents = {
 void prepare_workspace(AgentWorkspace& workspace, const SeatAgent& agent) {
   if (agent.storage == AgentStorage::kSolverTables) workspace.solver_tables();
   if (agent.storage == AgentStorage::kTree) workspace.mcts_tree();
+  if (agent.storage == AgentStorage::kSmartRecord) workspace.smart_record();
+  if (agent.storage == AgentStorage::kDedeRecord) {
+    workspace.dede_record();
+    workspace.solver_tables();
+  }
 }
 
 const SeatAgent* find_seat_agent(std::string_view name, AgentRole role) {

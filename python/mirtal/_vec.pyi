@@ -13,8 +13,10 @@ class VecEnv:
     number). opponents='dmc:FILE' and bidder='bid_nn:FILE' are networks loaded as
     Env loads them (of the hidden widths given, if any), each deciding for the deals
     that wait for it together, one pass over its weights for many deals.
-    opponents='naive_ismcts' searches `worlds` worlds per card (reproducible), or
-    with worlds=0 the hand's share of budget_ms on the clock (not reproducible).
+    The sampling searches (opponents='naive_ismcts', 'smart_ismcts', 'dede') search
+    `worlds` worlds per card (reproducible; by default 400, 400 and 10 as
+    mirtal.make), or with worlds=0 the hand's share of budget_ms on the clock (not
+    reproducible); smart_ismcts and dede keep each seat's card beliefs through the deal.
     Every call returns the object's own arrays, filled in place: copy what
     must outlive the next call. Ctrl-C stops a reset or step (KeyboardInterrupt) with
     the deals part played: step then raises RuntimeError until reset() deals again."""
@@ -35,22 +37,28 @@ class VecEnv:
         num_threads: int = ...,
         opponents_hidden: int | None = ...,
         bidder_hidden: int | None = ...,
-        worlds: int = ...,
+        worlds: int | None = ...,
     ) -> VecEnv: ...
     def reset(
-        self, seed: int | None = None
+        self, seed: int | None = None, rows: npt.ArrayLike | None = None
     ) -> tuple[npt.NDArray[np.float32], npt.NDArray[np.int8]]:
         """Deal every slot's first deal again (from a new seed if given) and play the agents
-        up to the learner's first decision. Returns (observations, masks)."""
+        up to the learner's first decision. Returns (observations, masks). With rows (a bool
+        array of length num_envs) only the chosen slots are dealt, each its next deal (the
+        one an autoreset would deal), the other rows left as they are."""
     def step(
-        self, actions: npt.ArrayLike
+        self, actions: npt.ArrayLike, rows: npt.ArrayLike | None = None, autoreset: bool = True
     ) -> tuple[
         npt.NDArray[np.float32], npt.NDArray[np.float32], npt.NDArray[np.bool_], npt.NDArray[np.int8]
     ]:
         """Play one learner action in every deal (an integer array of length num_envs), then
         the agents up to the learner's next decision; a deal that ends is replaced at once
         by its slot's next deal. Returns (observations, rewards, dones, masks). An illegal
-        action raises ValueError and plays nothing."""
+        action raises ValueError and plays nothing. With rows (a bool array of length
+        num_envs) only the chosen deals are played, the other rows (their rewards and
+        dones too) left as they are and their actions unread. With autoreset=False a deal
+        that ends stays ended: its row keeps the observation the learner acted on, with
+        no legal action, until reset(rows=...) deals the slot's next deal."""
     def action_masks(self) -> npt.NDArray[np.int8]:
         """The legal actions of every deal, num_envs x 43 int8."""
     def current_players(self) -> npt.NDArray[np.int8]:

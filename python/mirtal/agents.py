@@ -128,7 +128,7 @@ BIDDERS: dict[str, AgentInfo] = {
 
 # Preferred first: the default match puts the strongest fair player available against the
 # heuristic one, bid by the strongest bidder available.
-HONEST_BY_STRENGTH = ("dede_score", "dede_nn", "dede", "smart_ismcts", "naive_ismcts", "random")
+FAIR_BY_STRENGTH = ("dede_score", "dede_nn", "dede", "smart_ismcts", "naive_ismcts", "random")
 BIDDERS_BY_STRENGTH = ("bid_nn", "improved")
 
 
@@ -158,8 +158,8 @@ def available(kind: str) -> list[str]:
     return [name for name, info in _table(kind).items() if is_available(info)]
 
 
-def strongest_honest_player() -> str:
-    return next(name for name in HONEST_BY_STRENGTH
+def strongest_fair_player() -> str:
+    return next(name for name in FAIR_BY_STRENGTH
                 if is_available(PLAYERS[name]) and not needs_file(PLAYERS[name]))
 
 
@@ -175,6 +175,29 @@ def describe(info: AgentInfo) -> str:
     if info.loader and not missing:
         missing = " (needs a weight file)" if needs_file(info) else " (shipped network)"
     return f"{info.name}{mark}{missing}: {info.summary}; cost: {info.cost}"
+
+
+def _calls(info: AgentInfo) -> str:
+    """How `Env` (or the extension module) runs the agent, for the docs' table."""
+    call = f"`_mirtal.{info.method}(env, ...)`" if info.module_function else f"`{info.method}`"
+    steps = [f"`{info.loader}`" if info.loader else "", f"`{info.setup}` per deal, "
+             f"`{info.step_method}` per action" if info.setup else ""]
+    steps = [step for step in steps if step]
+    return call + (f" after {', '.join(steps)}" if steps else "")
+
+
+def markdown_table(kind: str) -> str:
+    """The agents of `kind` as the table docs/reference.md shows (`mirtal agents --markdown`):
+    written from this registry, so the docs and the listing say the same."""
+    heading = "card player" if kind == "player" else "bidder"
+    fair_view = "its hand, the play, the auction" if kind == "player" else "its hand, the auction"
+    rows = [f"| {heading} | what it is | calls | what it sees | cost |", "|---|---|---|---|---|"]
+    for info in _table(kind).values():
+        sees = "all four hands" if info.sees_all_hands else fair_view
+        shipped = " (shipped network)" if info.loader else ""
+        rows.append(f"| `{info.name}`{shipped} | {info.summary} | {_calls(info)} | {sees} | "
+                    f"{info.cost} |")
+    return "\n".join(rows)
 
 
 def marked(choice: str) -> str:

@@ -158,7 +158,7 @@ def pairs(match: Match, jobs: int = 1) -> Iterator[PairResult]:
 class SideStats:
     agent: str
     mean: float
-    ci95: float
+    ci95: float | None
     taken: int
     made: int
     capots: int
@@ -175,7 +175,7 @@ class Summary:
     a: SideStats
     b: SideStats
     difference: float
-    difference_ci95: float
+    difference_ci95: float | None
     differences: list[float]
     seconds: float
 
@@ -183,17 +183,26 @@ class Summary:
         return asdict(self)
 
 
-def _interval(values: list[float]) -> tuple[float, float]:
+def mean_interval(values: list[float]) -> tuple[float, float | None]:
+    """The mean and the half-width of its 95% interval; no interval from a single value."""
     mean = statistics.fmean(values)
     if len(values) < 2:
-        return mean, math.inf
+        return mean, None
     return mean, Z_95 * statistics.stdev(values) / math.sqrt(len(values))
+
+
+def plus_minus(half_width: float | None, scale: float = 1, digits: int = 1,
+               unit: str = "") -> str:
+    """The text of a 95% interval ("± 3.2 (95%)"), or what stands in for it from one pair."""
+    if half_width is None:
+        return "(no interval from one pair)"
+    return f"\u00b1 {scale * half_width:.{digits}f}{unit} (95%)"
 
 
 def _side(match: Match, side: int, results: list[PairResult]) -> SideStats:
     agent = (match.a, match.b)[side]
     tables = [(r.a, r.b)[side] for r in results]
-    mean, ci = _interval([(t[0].own + t[1].own) / 2 for t in tables])
+    mean, ci = mean_interval([(t[0].own + t[1].own) / 2 for t in tables])
     flat = [t for pair in tables for t in pair]
     info, _ = agents.lookup(agent, "player")
     budget = agents.budget_of(info, match.budget_ms, match.worlds)
@@ -208,7 +217,7 @@ def _side(match: Match, side: int, results: list[PairResult]) -> SideStats:
 
 def summarise(match: Match, results: list[PairResult], seconds: float) -> Summary:
     differences = [r.difference for r in results]
-    difference, ci = _interval(differences)
+    difference, ci = mean_interval(differences)
     return Summary(match, _side(match, 0, results), _side(match, 1, results), difference, ci,
                    differences, seconds)
 
@@ -270,13 +279,14 @@ def table(summary: Summary) -> str:
     rows = [("side", "agent", "score/deal", "95% CI", "taken", "made", "capots", "coinches")]
     for label, side in (("A", summary.a), ("B", summary.b)):
         made = f"{side.made} ({100 * side.made / side.taken:.0f}%)" if side.taken else "0"
-        rows.append((label, agents.marked(side.agent), f"{side.mean:.1f}", f"±{side.ci95:.1f}",
+        rows.append((label, agents.marked(side.agent), f"{side.mean:.1f}",
+                     "-" if side.ci95 is None else f"±{side.ci95:.1f}",
                      str(side.taken), made, str(side.capots), str(side.coinches)))
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     lines = [header] + ["  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip()
                         for row in rows]
     lines.append(f"A - B: {summary.difference:+.1f} points per deal "
-                 f"± {summary.difference_ci95:.1f} (95%)")
+                 + plus_minus(summary.difference_ci95))
     for label, side in (("A", summary.a), ("B", summary.b)):
         if side.budget:
             lines.append(f"{label} ({side.agent}) searched {side.budget}: {side.worlds:,} worlds, "

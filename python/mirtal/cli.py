@@ -11,6 +11,7 @@ import json
 import os
 import signal
 import sys
+import traceback
 
 import _mirtal
 
@@ -19,6 +20,7 @@ from . import match as target_match
 from . import table, terminal
 from .arguments import UsageError
 from .arguments import positive as _positive
+from .arguments import whole_number
 from .train import cli as train_cli
 
 USAGE_ERROR, RUN_FAILED = 2, 1
@@ -34,14 +36,14 @@ def _terminate(signum: int, frame: object) -> None:
 
 
 def _budget(value: str) -> int:
-    budget = int(value)
+    budget = whole_number(value)
     if not 0 <= budget < 1 << 32:
         raise argparse.ArgumentTypeError("the budget is 0..4294967295 ms")
     return budget
 
 
 def _worlds(value: str) -> int:
-    worlds = int(value)
+    worlds = whole_number(value)
     if not 1 <= worlds <= agents.MAX_WORLDS:
         raise argparse.ArgumentTypeError(f"worlds is 1..{agents.MAX_WORLDS}")
     return worlds
@@ -116,7 +118,9 @@ def parser() -> argparse.ArgumentParser:
     show.add_argument("--deal", type=_positive, metavar="N",
                       help="of a match record, deal N (default: the last one)")
 
-    commands.add_parser("agents", help="the agents, what they see and their cost")
+    listing = commands.add_parser("agents", help="the agents, what they see and their cost")
+    listing.add_argument("--markdown", action="store_true",
+                         help="as the tables of docs/reference.md")
     _match_command(commands)
     _serve_command(commands)
     train_cli.add_commands(commands)
@@ -134,7 +138,7 @@ def run_arena(options: argparse.Namespace) -> None:
     options.bidder = options.bidder or agents.strongest_bidder()
     if options.target is not None:
         return run_duplicate_matches(options)
-    a = options.a or agents.strongest_honest_player()
+    a = options.a or agents.strongest_fair_player()
     for choice in (a, options.b):
         agents.lookup(choice, "player")
     bidder_a, bidder_b = options.bidder_a or options.bidder, options.bidder_b or options.bidder
@@ -157,7 +161,7 @@ def run_arena(options: argparse.Namespace) -> None:
     print(arena.table(summary))
     if options.json:
         with open(options.json, "w") as out:
-            json.dump(summary.as_dict(), out, indent=1)
+            json.dump(summary.as_dict(), out, indent=1, allow_nan=False)
     if options.plot:
         arena.plot(summary, options.plot)
 
@@ -243,6 +247,9 @@ def run_show(options: argparse.Namespace) -> None:
 
 
 def run_agents(options: argparse.Namespace) -> None:
+    if options.markdown:
+        print(agents.markdown_table("player") + "\n\n" + agents.markdown_table("bidder"))
+        return
     print("card players:\n" + _agent_list("player"))
     print("bidders:\n" + _agent_list("bidder"))
 
@@ -250,7 +257,7 @@ def run_agents(options: argparse.Namespace) -> None:
 # -- game records, matches to a target score, the person's table -------------------------------
 
 def _target(value: str) -> int:
-    target = int(value)
+    target = whole_number(value)
     if not 1 <= target <= 100_000:
         raise argparse.ArgumentTypeError("the target is 1..100000 points (1000, 1500, 2000...)")
     return target
@@ -396,7 +403,7 @@ def run_show_record(options: argparse.Namespace) -> None:
 def run_table(options: argparse.Namespace, seed: int) -> None:
     if not options.human:
         raise UsageError("--target without --human: use mirtal match A B --target N")
-    fair = agents.strongest_honest_player()
+    fair = agents.strongest_fair_player()
     try:
         humans = table.human_seats(options.human)
     except table.Refused as error:
@@ -435,7 +442,7 @@ def _deal_saver(options: argparse.Namespace, match: arena.Match):
 
 
 def run_duplicate_matches(options: argparse.Namespace) -> None:
-    a = options.a or agents.strongest_honest_player()
+    a = options.a or agents.strongest_fair_player()
     for choice in (a, options.b):
         agents.lookup(choice, "player")
     agents.lookup(options.bidder, "bidder")
@@ -484,7 +491,9 @@ def main(argv: list[str] | None = None) -> int:
     except KeyboardInterrupt:
         print("interrupted", file=sys.stderr)
         return RUN_FAILED
-    except Exception as error:  # a run that failed: say why, without a trace
+    except Exception as error:  # a run that failed: say why, without a trace unless asked
+        if os.environ.get("MIRTAL_DEBUG") == "1":
+            traceback.print_exc()
         print(f"mirtal {options.command}: failed: {type(error).__name__}: {error}",
               file=sys.stderr)
         return RUN_FAILED

@@ -1,15 +1,27 @@
 """What the PettingZoo and Gymnasium environments share: the spaces' sizes, observations as
-arrays, the reward of a finished deal and the penalty of an illegal action."""
+arrays, the learner's seats, the reward of a finished deal and the penalty of an illegal action."""
 from __future__ import annotations
 
 import numpy as np
 
 import _mirtal
 
+from .cards import SEATS, TEAMS
+
 OBSERVATION_SIZE, ACTIONS = 415, 43
 MAX_DEAL_SCORE = 1020  # surcoinched capot with belote: 3 * 250 + 250 + 20
 REWARD_KINDS = ("points", "scaled", "outcome")
 SCALE = 162  # the trick points of a deal: reward="scaled" is the points reward over this
+
+
+def learning_seats(learner: str) -> tuple[int, ...]:
+    """The seats a learner named by a seat (N, E, S, W) or a team (NS, EW) plays."""
+    if learner in TEAMS:
+        team = TEAMS.index(learner)
+        return (team, team + 2)
+    if len(learner) == 1 and learner in SEATS:
+        return (SEATS.index(learner),)
+    raise ValueError(f"learner must be a seat (N, E, S, W) or a team (NS, EW), not {learner!r}")
 
 
 def check_options(render_mode: str | None, reward: str) -> None:

@@ -42,17 +42,8 @@ except ImportError as error:
 import _mirtal
 
 from . import agents, deal, seeding, text
-from .cards import SEATS, TEAMS
-from .episode import ACTIONS, OBSERVATION_SIZE, check_options, loss, observed, team_rewards
-
-
-def learning_seats(learner: str) -> tuple[int, ...]:
-    if learner in TEAMS:
-        team = TEAMS.index(learner)
-        return (team, team + 2)
-    if len(learner) == 1 and learner in SEATS:
-        return (SEATS.index(learner),)
-    raise ValueError(f"learner must be a seat (N, E, S, W) or a team (NS, EW), not {learner!r}")
+from .episode import (ACTIONS, OBSERVATION_SIZE, check_options, learning_seats, loss, observed,
+                      team_rewards)
 
 
 class CoincheEnv(gymnasium.Env):

@@ -155,8 +155,8 @@ def summary(matches: DuplicateMatches, results: list[MatchPair]) -> str:
     95% interval over the pairs."""
     played = 2 * len(results)
     a_wins, b_wins = sum(r.a_wins for r in results), sum(r.b_wins for r in results)
-    share, share_ci = arena._interval([r.a_wins / 2 for r in results])
-    lead, lead_ci = arena._interval([r.margin for r in results])
+    share, share_ci = arena.mean_interval([r.a_wins / 2 for r in results])
+    lead, lead_ci = arena.mean_interval([r.margin for r in results])
     deals = sum(len(r.first.deals) + len(r.second.deals) for r in results)
     m = matches
     return "\n".join([
@@ -165,5 +165,6 @@ def summary(matches: DuplicateMatches, results: list[MatchPair]) -> str:
                                            else ""),
         f"A {agents.marked(m.a)}: {a_wins} matches won",
         f"B {agents.marked(m.b)}: {b_wins} matches won",
-        f"A's share of the matches: {100 * share:.0f}% \u00b1 {100 * share_ci:.0f}% (95%)",
-        f"A's final lead: {lead:+.1f} points per match \u00b1 {lead_ci:.1f} (95%)"])
+        f"A's share of the matches: {100 * share:.0f}% "
+        + arena.plus_minus(share_ci, scale=100, digits=0, unit="%"),
+        f"A's final lead: {lead:+.1f} points per match " + arena.plus_minus(lead_ci)])

@@ -82,7 +82,51 @@ def observation_of_seat(game: _mirtal.Env, seat: int) -> np.ndarray:
 def env(**kwargs: Any) -> AECEnv:
     """The environment with PettingZoo's order-of-calls check around it. (No bounds check: an
     action out of range is illegal, which ends the episode as a loss for the mover.)"""
-    return wrappers.OrderEnforcingWrapper(raw_env(**kwargs))
+    return OrderEnforcing(raw_env(**kwargs))
+
+
+def _after_reset(name: str) -> property:
+    """An attribute of the wrapped environment that the order check refuses before reset."""
+    def get(self: OrderEnforcing) -> Any:
+        if not self._has_reset:
+            raise AttributeError(f"{name} cannot be accessed before reset")
+        return getattr(self.env, name)
+    return property(get)
+
+
+class OrderEnforcing(wrappers.OrderEnforcingWrapper):
+    """PettingZoo's order-of-calls check, with its errors and warnings, made cheap on the calls
+    of every turn: PettingZoo's wrapper reaches each attribute through a failed lookup and its
+    __getattr__, and each call through two more Python frames, which together cost more than
+    the step itself. Once reset, observe, step and last go straight to the environment; before
+    it, and for a step with no agents left, PettingZoo's own code runs."""
+
+    agent_selection = _after_reset("agent_selection")
+    agents = _after_reset("agents")
+    rewards = _after_reset("rewards")
+    terminations = _after_reset("terminations")
+    truncations = _after_reset("truncations")
+    infos = _after_reset("infos")
+
+    def observe(self, agent: str) -> dict[str, np.ndarray] | None:
+        if self._has_reset:
+            return self.env.observe(agent)
+        return super().observe(agent)
+
+    def step(self, action: Any) -> None:
+        if self._has_reset and self.env.agents:
+            self._has_updated = True
+            self.env.step(action)
+        else:
+            super().step(action)
+
+    def last(self, observe: bool = True) -> tuple[Any, float, bool, bool, dict[str, Any]]:
+        if self._has_reset:
+            return self.env.last(observe)
+        return super().last(observe)
+
+    def __str__(self) -> str:
+        return str(self.env)
 
 
 class raw_env(AECEnv):

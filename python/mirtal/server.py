@@ -265,7 +265,7 @@ class Handler(BaseHTTPRequestHandler):
                         "fair": [n for n in players if not agents.PLAYERS[n].sees_all_hands],
                         "bidders": [n for n in agents.available("bidder")
                                     if not agents.BIDDERS[n].loader],
-                        "strongest": agents.strongest_honest_player()})
+                        "strongest": agents.strongest_fair_player()})
             return
         if len(parts) == 3 and parts[:2] == ["api", "tables"]:
             self._json(self.server.tables.get(parts[2]).view)

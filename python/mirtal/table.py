@@ -170,7 +170,7 @@ class Table:
         if not self.humans_turn:
             raise Refused("it is not your turn")
         bidding = self.env.phase() == deal.BIDDING
-        name = "improved" if bidding else agents.strongest_honest_player()
+        name = "improved" if bidding else agents.strongest_fair_player()
         adviser = agents.make(name, "bidder" if bidding else "player", HINT_BUDGET_MS)
         env = self.current_game().start()
         adviser.start(env, self.deal_seed)
@@ -197,7 +197,7 @@ class Table:
         team = env.current_player() & 1
         rows = [f"{cards.card(c)} {v[team]}" for c, v in
                 sorted(values.items(), key=lambda item: -item[1][team])]
-        return (f"double dummy (reads every hand), your side's trick points per card: "
+        return ("double dummy (reads every hand), your side's trick points per card: "
                 + ", ".join(rows))
 
     # -- what the tables show ----------------------------------------------------------------

@@ -78,7 +78,7 @@ bool make_batch_arrays(BatchArrays& arrays, Py_ssize_t num_envs) {
     total += rounded_up(n * row_bytes(kSpecs[k]));
   }
   offsets[kNumBatchArrays] = total;
-  total += n * sizeof(int64_t);
+  total += n * sizeof(int64_t) + n * sizeof(bool);
   // calloc: large blocks come zeroed from the system, untouched until written.
   char* rows = static_cast<char*>(std::calloc(total, 1));
   if (!rows) {
@@ -98,6 +98,7 @@ bool make_batch_arrays(BatchArrays& arrays, Py_ssize_t num_envs) {
                             reinterpret_cast<float*>(rows + offsets[kTeamRewards]),
                             reinterpret_cast<uint64_t*>(rows + offsets[kDealSeeds])};
   arrays.actions = reinterpret_cast<int64_t*>(rows + offsets[kNumBatchArrays]);
+  arrays.rows = reinterpret_cast<bool*>(arrays.actions + n);
   for (int k = 0; k < kNumBatchArrays; ++k)
     if (!(arrays.views[k] = new_view(arrays, static_cast<BatchArray>(k), num_envs))) return false;
   return true;

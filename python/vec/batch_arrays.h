@@ -15,6 +15,7 @@ struct BatchArrays {
   PyObject* storage;
   BatchOutputs out;  // where resets and steps write
   int64_t* actions;  // a step's actions, copied here before they are checked and played
+  bool* rows;        // the rows a reset or step was given, copied here likewise
   PyObject* views[kNumBatchArrays];
 };
 

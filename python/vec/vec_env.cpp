@@ -184,8 +184,10 @@ bool config_of(PyObject* const* bound, uint64_t& num_envs, uint64_t& threads, Ba
   config.budget_ms = static_cast<uint32_t>(budget);
   threads = 1;
   if (bound[8] && !to_unsigned(bound[8], "num_threads", kMaxThreads, threads)) return false;
-  uint64_t worlds = 400;
-  if (bound[11] && !to_unsigned(bound[11], "worlds", UINT32_MAX, worlds)) return false;
+  uint64_t worlds = config.player->default_worlds;
+  if (bound[11] && bound[11] != Py_None &&
+      !to_unsigned(bound[11], "worlds", UINT32_MAX, worlds))
+    return false;
   config.worlds = static_cast<uint32_t>(worlds);
   if (threads == 0) PyErr_SetString(PyExc_ValueError, "num_threads must be at least 1");
   return threads != 0;
@@ -242,15 +244,49 @@ void vec_dealloc(PyObject* self) {
   Py_TYPE(self)->tp_free(self);
 }
 
+// The rows a call is given (null for None or none given: every row), copied into the
+// object's own flags: the caller's array may change as soon as the lock is given up. False
+// with the exception set.
+bool rows_argument(VecEnvObject* env, PyObject* object, const bool*& chosen) {
+  chosen = nullptr;
+  if (!object || object == Py_None) return true;
+  Ref rows(PyArray_FROMANY(object, NPY_BOOL, 1, 1, NPY_ARRAY_IN_ARRAY));
+  if (!rows) return false;
+  auto* array = reinterpret_cast<PyArrayObject*>(rows.get());
+  if (PyArray_SIZE(array) != env->num_envs) {
+    PyErr_Format(PyExc_ValueError, "rows: expected %zd flags, one per deal, got %zd",
+                 env->num_envs, static_cast<Py_ssize_t>(PyArray_SIZE(array)));
+    return false;
+  }
+  // Read as bytes: a bool array's bytes may hold other values than 0 and 1 (a view).
+  const auto* flags = static_cast<const unsigned char*>(PyArray_DATA(array));
+  for (Py_ssize_t i = 0; i < env->num_envs; ++i) env->arrays.rows[i] = flags[i] != 0;
+  chosen = env->arrays.rows;
+  return true;
+}
+
 PyObject* vec_reset(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
-  const char* const names[] = {"seed"};
-  PyObject* seed = nullptr;
-  if (!bind_arguments("reset", names, 1, 0, args, nargs, kwnames, &seed)) return nullptr;
+  const char* const names[] = {"seed", "rows"};
+  PyObject* bound[2] = {nullptr, nullptr};
+  if (!bind_arguments("reset", names, 2, 0, args, nargs, kwnames, bound)) return nullptr;
+  PyObject* seed = bound[0] == Py_None ? nullptr : bound[0];
   VecEnvObject* env = vec_of(self);
   Busy busy(env);
   if (!busy.ok()) return nullptr;
-  if (seed && seed != Py_None && !to_unsigned(seed, "seed", INT64_MAX, env->batch.config.seed))
-    return nullptr;
+  const bool* chosen;
+  if (!rows_argument(env, bound[1], chosen)) return nullptr;
+  if (chosen) {  // the chosen slots' next deals: their series go on
+    if (seed)
+      return PyErr_Format(PyExc_ValueError,
+                          "reset: a seed starts every slot's deals again; give rows or a seed");
+    if (env->part_played) return refuse_part_played();
+    if (!run_batch(env, [&](const InterruptCheck& interrupt) {
+          return reset_rows(env->batch, chosen, env->arrays.out, interrupt);
+        }))
+      return nullptr;
+    return arrays_tuple(env, kObservations, kMasks);
+  }
+  if (seed && !to_unsigned(seed, "seed", INT64_MAX, env->batch.config.seed)) return nullptr;
   if (!run_batch(env, [&](const InterruptCheck& interrupt) {
         return reset_batch(env->batch, env->arrays.out, interrupt);
       }))
@@ -259,13 +295,21 @@ PyObject* vec_reset(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* k
 }
 
 PyObject* vec_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
-  const char* const names[] = {"actions"};
-  PyObject* actions_object;
-  if (!bind_arguments("step", names, 1, args, nargs, kwnames, &actions_object)) return nullptr;
+  const char* const names[] = {"actions", "rows", "autoreset"};
+  PyObject* bound[3] = {nullptr, nullptr, nullptr};
+  if (!bind_arguments("step", names, 3, 1, args, nargs, kwnames, bound)) return nullptr;
+  PyObject* actions_object = bound[0];
   VecEnvObject* env = vec_of(self);
-  Busy busy(env);  // before the conversion, which may run Python code
+  Busy busy(env);  // before the conversions, which may run Python code
   if (!busy.ok()) return nullptr;
   if (env->part_played) return refuse_part_played();
+  BatchRows rows;
+  if (bound[2]) {
+    const int truth = PyObject_IsTrue(bound[2]);
+    if (truth < 0) return nullptr;
+    rows.autoreset = truth;
+  }
+  if (!rows_argument(env, bound[1], rows.chosen)) return nullptr;
   Ref actions(PyArray_FROMANY(actions_object, NPY_INT64, 1, 1, NPY_ARRAY_IN_ARRAY));
   if (!actions) return nullptr;
   auto* actions_array = reinterpret_cast<PyArrayObject*>(actions.get());
@@ -276,11 +320,16 @@ PyObject* vec_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kw
   // checks and plays a copy of its own.
   int64_t* codes = env->arrays.actions;
   std::memcpy(codes, PyArray_DATA(actions_array), static_cast<size_t>(env->num_envs) * sizeof(int64_t));
-  if (const long slot = first_illegal_action(env->batch, codes); slot >= 0)
+  if (const long slot = first_illegal_action(env->batch, codes, rows.chosen); slot >= 0) {
+    if (slot_ended(env->batch, static_cast<size_t>(slot)))
+      return PyErr_Format(PyExc_ValueError,
+                          "deal %ld has ended: reset(rows=...) deals its next deal; nothing was "
+                          "played", slot);
     return PyErr_Format(PyExc_ValueError, "Illegal action %lld in deal %ld; nothing was played",
                         static_cast<long long>(codes[slot]), slot);
+  }
   if (!run_batch(env, [&](const InterruptCheck& interrupt) {
-        return step_batch(env->batch, codes, env->arrays.out, interrupt);
+        return step_batch(env->batch, codes, env->arrays.out, interrupt, rows);
       }))
     return nullptr;
   return arrays_tuple(env, kObservations, kRewards, kDones, kMasks);
@@ -300,14 +349,21 @@ PyObject* array_getter(PyObject* self, PyObject*) {
 PyMethodDef vec_methods[] = {
     {"reset", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(vec_reset)),
      METH_FASTCALL | METH_KEYWORDS,
-     "reset($self, /, seed=None)\n--\n\nDeal every slot's first deal again (from a new seed if given) and "
-     "play the agents\nup to the learner's first decision. Returns (observations, masks)."},
+     "reset($self, /, seed=None, rows=None)\n--\n\nDeal every slot's first deal again (from a new seed if given) "
+     "and play the agents\nup to the learner's first decision. Returns (observations, masks). "
+     "With rows (a bool\narray of length num_envs) only the chosen slots are dealt, each its "
+     "next deal (the\none an autoreset would deal), the other rows left as they are."},
     {"step", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(vec_step)),
      METH_FASTCALL | METH_KEYWORDS,
-     "step($self, /, actions)\n--\n\nPlay one learner action in every deal (an integer array of length "
-     "num_envs), then\nthe agents up to the learner's next decision; a deal that ends is "
-     "replaced at once\nby its slot's next deal. Returns (observations, rewards, dones, masks). "
-     "An illegal\naction raises ValueError and plays nothing."},
+     "step($self, /, actions, rows=None, autoreset=True)\n--\n\nPlay one learner action in every deal "
+     "(an integer array of length num_envs), then\nthe agents up to the learner's next decision; "
+     "a deal that ends is replaced at once\nby its slot's next deal. Returns (observations, "
+     "rewards, dones, masks). An illegal\naction raises ValueError and plays nothing. With rows "
+     "(a bool array of length\nnum_envs) only the chosen deals are played, the other rows "
+     "(their rewards and\ndones too) left as they are and their actions unread. With "
+     "autoreset=False a deal\nthat ends stays ended: its row keeps the observation the "
+     "learner acted on, with\nno legal action, until reset(rows=...) deals the slot's next "
+     "deal."},
     VEC_ARRAY("action_masks", kMasks, "The legal actions of every deal, num_envs x 43 int8."),
     VEC_ARRAY("current_players", kPlayers, "The learner's seat to move in every deal (int8)."),
     VEC_ARRAY("team_rewards", kTeamRewards,
@@ -336,15 +392,17 @@ PyTypeObject vec_env_type = [] {
   type.tp_doc =
       "VecEnv(num_envs, seed, learner_seats=(0, 2), opponents='heuristic', bidder='improved', "
       "learner_bids=True, reward='points', budget_ms=10, num_threads=1, opponents_hidden=None, "
-      "bidder_hidden=None, worlds=400)\n--\n\n"
+      "bidder_hidden=None, worlds=None)\n--\n\n"
       "num_envs deals stepped together. The learner plays learner_seats (bids too unless\n"
       "learner_bids is false); the card player `opponents` and the bidder `bidder` play\n"
       "the other seats inside the call, on num_threads threads (the same results for any\n"
       "number). opponents='dmc:FILE' and bidder='bid_nn:FILE' are networks loaded as\n"
       "Env loads them (of the hidden widths given, if any), each deciding for the deals\n"
       "that wait for it together, one pass over its weights for many deals.\n"
-      "opponents='naive_ismcts' searches `worlds` worlds per card (reproducible), or\n"
-      "with worlds=0 the hand's share of budget_ms on the clock (not reproducible).\n"
+      "The sampling searches (opponents='naive_ismcts', 'smart_ismcts', 'dede') search\n"
+      "`worlds` worlds per card (reproducible; by default 400, 400 and 10 as\n"
+      "mirtal.make), or with worlds=0 the hand's share of budget_ms on the clock (not\n"
+      "reproducible); smart_ismcts and dede keep each seat's card beliefs through the deal.\n"
       "Every call returns the object's own arrays, filled in place: copy what\n"
       "must outlive the next call. Ctrl-C stops a reset or step (KeyboardInterrupt) with\n"
       "the deals part played: step then raises RuntimeError until reset() deals again.";

@@ -87,7 +87,7 @@ const BidCase kWorkedHands[] = {
 TEST(Improved, WorkedHands) {
   for (const BidCase& c : kWorkedHands) {
     const GameState state = after_auction(c.dealer, c.bids, c.hand);
-    EXPECT_EQ(improved_bid(state), c.v1) << c.situation;
+    EXPECT_EQ(improved_v1_bid(state), c.v1) << c.situation;
     EXPECT_EQ(improved_v2_bid(state, kImprovedV2DefL1), c.v2) << c.situation;
   }
 }
@@ -103,7 +103,7 @@ TEST(Improved, OpeningValueBrackets) {
   };
   for (auto [hand, expected] : cases) {
     const GameState state = after_auction(0, {0}, hand);
-    EXPECT_EQ(improved_bid(state), expected) << hand;
+    EXPECT_EQ(improved_v1_bid(state), expected) << hand;
     EXPECT_EQ(improved_v2_bid(state, kImprovedV2DefL1), expected) << hand;
   }
 }
@@ -179,7 +179,7 @@ bool refinement_applies(const GameState& state) {
 
 void expect_sound_answers(const GameState& state) {
   const uint64_t legal = legal_action_set(state);
-  const int v1 = improved_bid(state), v2 = improved_v2_bid(state, kImprovedV2DefL1);
+  const int v1 = improved_v1_bid(state), v2 = improved_v2_bid(state, kImprovedV2DefL1);
   for (int action : {v1, v2}) {
     EXPECT_TRUE(action == 0 || (legal >> action & 1)) << action << " " << debug_text(state);
     EXPECT_TRUE(action <= bid(120, C) || action == kCoinche) << action << " " << debug_text(state);
@@ -187,7 +187,7 @@ void expect_sound_answers(const GameState& state) {
       EXPECT_EQ(action, 0) << debug_text(state);
     }
   }
-  EXPECT_EQ(improved_bid(state), v1);
+  EXPECT_EQ(improved_v1_bid(state), v1);
   EXPECT_EQ(improved_v2_bid(state, kImprovedV2DefL1), v2);
   if (v1 != v2) {
     EXPECT_TRUE(refinement_applies(state)) << v1 << " " << v2 << " " << debug_text(state);
@@ -209,7 +209,7 @@ TEST(Improved, SoundOnRandomAuctions) {
       expect_sound_answers(state);
       state.phase = kDone;
     }
-    EXPECT_EQ(improved_bid(state), 0);
+    EXPECT_EQ(improved_v1_bid(state), 0);
     EXPECT_EQ(improved_v2_bid(state, kImprovedV2DefL1), 0);
   }
 }

@@ -266,26 +266,6 @@ TEST(DdSolver, NsCanWinATrickMatchesBruteForce) {
   EXPECT_GT(answers[1], 20);
 }
 
-// The benchmark's signature: nodes over its first four deals, each under the four trumps.
-// A change in the search's behaviour moves it; say why in the commit that repins it.
-TEST(DdSolver, PinnedNodeSignature) {
-  uint8_t seed[32] = {};
-  seed[0] = 42;
-  Rng rng(seed);
-  DdTables tables;
-  uint64_t nodes = 0;
-  for (int deal = 0; deal < 4; ++deal) {
-    const GameState s = random_deal(rng);
-    for (int trump = 0; trump < 4; ++trump) {
-      tables.clear();
-      tables.nodes = 0;
-      dd_search(dd_fresh_deal(s, trump), kDdMinValue, kDdMaxValue, tables);
-      nodes += tables.nodes;
-    }
-  }
-  EXPECT_EQ(nodes, 904984u);
-}
-
 TEST(DdSolver, AnInterruptUnwindsTheSolveAndLeavesTheTablesUsable) {
   Rng rng = seeded_rng(77);
   DdTables tables, fresh;

@@ -13,6 +13,8 @@ except ImportError:  # an extension built in place: the package from the source 
 import _mirtal
 import mirtal
 from _mirtal import Env
+from mirtal.cards import parse_card
+from mirtal.deal import BIDDING, DONE, PLAYING  # noqa: F401  (the tests' phase names)
 
 
 @pytest.fixture(scope="module")
@@ -32,14 +34,11 @@ def local_ray():
         os.environ["PYTHONPATH"] = previous
 
 
-SUITS = "shdc"
-RANKS = "789JQKTA"
-BIDDING, PLAYING, DONE = 0, 1, 2
-
-
 def card(text):
     """Card index from notation letters, e.g. 'Th' -> ten of hearts."""
-    return SUITS.index(text[1]) * 8 + RANKS.index(text[0])
+    index = parse_card(text)
+    assert index is not None, text
+    return index
 
 
 def seeded_hands(seed):

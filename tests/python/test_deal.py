@@ -4,7 +4,7 @@ import pytest
 
 import _mirtal
 from _mirtal import Env
-from conftest import card, seeded_env
+from conftest import seeded_env
 
 InternalError = _mirtal._InternalError
 

@@ -2,9 +2,11 @@
 would use them: returned arrays resized, re-stated, reshaped, retyped and overwritten; actions
 of every type, length and value, rewritten by a second thread during the call; odd num_envs
 and num_threads; timer interrupts in the middle of calls; pickles and copies in every state.
-Every call must return or raise a documented exception kind, and each object must stay
-consistent: its masks name legal actions, a step of legal actions plays, a copy continues
-exactly as the original.
+Steps of chosen rows, steps without autoreset and resets of chosen rows, given row flags of
+every type and length, rewritten during the call. Every call must return or raise a documented
+exception kind, and each object must stay consistent: its masks name legal actions (none only
+for a deal that ended without autoreset, which refuses a step until its row is reset), a step
+of legal actions plays, a copy continues exactly as the original.
 
 MIRTAL_FUZZ_ROUNDS=<n> runs n rounds (default 60) and MIRTAL_FUZZ_SEED=<s> picks another seed.
 """
@@ -49,6 +51,10 @@ class VecDriver:
     def masks(self):
         return self.vec.action_masks().copy()
 
+    def ended(self):
+        """The rows of deals that ended in a step without autoreset: no legal action."""
+        return ~self.masks().any(axis=1)
+
     # Hostile handling of the returned arrays ---------------------------------------------
 
     def abuse_an_array(self):
@@ -82,21 +88,41 @@ class VecDriver:
             "abc", None, [[0] * n], legal[::-1].copy(), np.lib.stride_tricks.as_strided(legal, (n,), (0,)),
         ])
 
+    def hostile_rows(self):
+        rng, n = self.rng, self.vec.num_envs
+        live = ~self.ended()
+        return rng.choice([
+            live[: rng.randrange(n)], live.tolist() + [True], live.astype(np.int8),
+            live.astype(np.float32), "abc", [[True] * n], np.zeros(n, bool), np.ones(n, bool),
+            live.view(np.uint8) * 3, np.lib.stride_tricks.as_strided(live, (n,), (0,)),
+        ])
+
     # Calls ---------------------------------------------------------------------------------
 
     def step_legal(self, rewrite=False):
+        """Legal actions for the live rows, the ended ones (if any) reset first or left out."""
+        rng = self.rng
+        ended = self.ended()
+        rows = None
+        if ended.any():
+            if rng.random() < 0.5:
+                self.vec.reset(rows=ended.copy())
+            else:
+                rows = ~ended
         actions = legal_actions(self.masks())
         stop = threading.Event()
 
         def rewriter():
             while not stop.is_set():
                 actions[:] = 200
+                if rows is not None:
+                    rows[:] = True  # the ended rows chosen: refused if read now
 
         writer = threading.Thread(target=rewriter) if rewrite else None
         if writer:
             writer.start()
         try:
-            self.vec.step(actions)
+            self.vec.step(actions, rows=rows, autoreset=rng.random() < 0.7)
         except ValueError:
             assert rewrite, "legal actions refused"
         finally:
@@ -125,7 +151,15 @@ class VecDriver:
             self.abuse_an_array()
         elif move == 2:
             try:  # some happen to be legal
-                self.vec.step(self.hostile_actions())
+                if rng.random() < 0.5:
+                    self.vec.step(self.hostile_actions())
+                else:
+                    self.vec.step(legal_actions(self.masks()), rows=self.hostile_rows(),
+                                  autoreset=rng.choice([False, 0, "", None, 1]))
+            except DOCUMENTED:
+                pass
+            try:
+                self.vec.reset(rows=self.hostile_rows(), seed=rng.choice([None, None, 3]))
             except DOCUMENTED:
                 pass
         elif move == 3:
@@ -141,7 +175,7 @@ class VecDriver:
             # two steps, nothing is.
             if self.interrupted(lambda: [self.step_legal() for _ in range(50)]):
                 try:
-                    self.vec.step(legal_actions(self.masks()))
+                    self.step_legal()
                 except RuntimeError as error:
                     assert "call reset" in str(error)
                     self.vec.reset()
@@ -153,7 +187,11 @@ class VecDriver:
         vec, n = self.vec, self.vec.num_envs
         masks = vec.action_masks()
         assert masks.shape == (n, 43) and masks.dtype == np.int8
-        assert ((masks == 0) | (masks == 1)).all() and (masks.sum(axis=1) > 0).all()
+        assert ((masks == 0) | (masks == 1)).all()
+        ended = ~masks.any(axis=1)
+        if ended.any():
+            with pytest.raises(ValueError, match="has ended"):
+                vec.step(np.zeros(n, np.int64), rows=ended)
         assert vec.current_players().shape == (n,) and vec.deal_seeds().shape == (n,)
 
 

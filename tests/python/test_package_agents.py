@@ -1,6 +1,7 @@
 """Agents by name: lookup, refusals naming what exists, the marks of agents that read all hands,
 and agents that follow the deal in an Env of their own."""
 import dataclasses
+import pathlib
 
 import _mirtal
 import pytest
@@ -42,7 +43,7 @@ def test_agents_that_read_all_hands_are_marked():
         line = agents.describe(agents.PLAYERS[name])
         assert ("[sees all hands]" in line) == (name in all_hands)
         assert agents.marked(name).endswith("[sees all hands]") == (name in all_hands)
-    assert agents.strongest_honest_player() not in all_hands
+    assert agents.strongest_fair_player() not in all_hands
 
 
 def test_an_agent_in_its_own_env_follows_the_deal():
@@ -106,3 +107,10 @@ def test_a_weight_file_takes_its_hidden_width_after_a_colon(tmp_path):
     agents.make(f"bid_nn:{path}:256", "bidder")
     with pytest.raises(agents.AgentError, match="cannot infer architecture"):
         agents.make(f"bid_nn:{path}:512", "bidder")
+
+
+def test_the_docs_agent_tables_are_the_registry():
+    reference = (pathlib.Path(__file__).resolve().parents[2] / "docs" / "reference.md").read_text()
+    shown = reference.split("a test keeps it equal -->\n")[1].split("<!-- end of the agents")[0]
+    expected = agents.markdown_table("player") + "\n\n" + agents.markdown_table("bidder") + "\n"
+    assert shown == expected, "run `mirtal agents --markdown` into docs/reference.md"

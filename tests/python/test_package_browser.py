@@ -1,6 +1,6 @@
 """The browser table in headless Chromium, driven by Playwright: a whole deal by clicks against the
 heuristic player, illegal cards that cannot be played, a hint, undo, the saved record replaying to
-the final position, a second tab with a table of its own, and the next deal of the match. The screenshot goes to $MIRTAL_SCREENSHOT (the README's image: docs/table.png),
+the final position, a second tab with a table of its own, and the next deal of the match. The screenshot goes to $MIRTAL_SCREENSHOT (the reference's image: docs/table.png),
 else to build/artifacts/table.png."""
 import json
 import os
@@ -14,7 +14,8 @@ from mirtal import record, server
 
 sync_api = pytest.importorskip("playwright.sync_api", reason="pip install playwright")
 CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
-pytestmark = pytest.mark.skipif(CHROMIUM is None, reason="chromium is not installed")
+pytestmark = [pytest.mark.tool,
+              pytest.mark.skipif(CHROMIUM is None, reason="chromium is not installed")]
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SEED = 11  # the agents bid on this deal: there is play to click through
 

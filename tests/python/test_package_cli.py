@@ -112,14 +112,22 @@ def test_bad_arguments_exit_2_with_the_reason(capsys, argv, message):
     assert code == 2 and message in err
 
 
-@pytest.mark.parametrize("argv", [["arena", "--deals", "0"], ["arena", "--jobs", "x"],
-                                  ["play", "--budget", "-1"], ["play", "--worlds", "0"],
-                                  ["frobnicate"], []])
-def test_argument_syntax_errors_exit_2(capsys, argv):
+@pytest.mark.parametrize("argv, message", [
+    (["arena", "--deals", "0"], "must be at least 1"),
+    (["arena", "--jobs", "x"], "'x' is not a whole number"),
+    (["play", "--budget", "abc"], "'abc' is not a whole number"),
+    (["play", "--budget", "-1"], "the budget is 0..4294967295 ms"),
+    (["play", "--worlds", "0"], "worlds is 1.."),
+    (["match", "a", "b", "--target", "1e3"], "'1e3' is not a whole number"),
+    (["frobnicate"], "invalid choice: 'frobnicate'"),
+    ([], "usage:"),
+])
+def test_argument_syntax_errors_exit_2_naming_the_value(capsys, argv, message):
     with pytest.raises(SystemExit) as exit_:
         code = main(argv)
         raise SystemExit(code)
     assert exit_.value.code == 2
+    assert message in capsys.readouterr().err
 
 
 def test_a_failed_run_exits_1(capsys, monkeypatch):
@@ -128,7 +136,10 @@ def test_a_failed_run_exits_1(capsys, monkeypatch):
 
     monkeypatch.setattr(arena, "run", fail)
     code, _, err = run(capsys, "arena", "random", "heuristic", "--deals", "2", "--quiet")
-    assert code == 1 and "failed: RuntimeError: no luck" in err
+    assert code == 1 and "failed: RuntimeError: no luck" in err and "Traceback" not in err
+    monkeypatch.setenv("MIRTAL_DEBUG", "1")
+    code, _, err = run(capsys, "arena", "random", "heuristic", "--deals", "2", "--quiet")
+    assert code == 1 and "Traceback" in err and 'raise RuntimeError("no luck")' in err
 
 
 @pytest.mark.parametrize("flag, path, missing_plot, message", [
@@ -165,6 +176,16 @@ def test_arena_writes_json_and_runs_as_a_module(tmp_path):
     assert "5/5 deal pairs" in done.stderr and "A - B:" in done.stdout
     summary = json.loads(out.read_text())
     assert summary["match"]["seed"] == 3 and len(summary["differences"]) == 5
+
+
+def test_one_deal_pair_has_no_interval(capsys, tmp_path):
+    out = tmp_path / "match.json"
+    code, text, _ = run(capsys, "arena", "random", "heuristic", "--deals", "1", "--quiet",
+                        "--json", str(out))
+    assert code == 0 and "points per deal (no interval from one pair)" in text
+    assert "inf" not in text
+    summary = json.loads(out.read_text(), parse_constant=pytest.fail)  # no Infinity or NaN
+    assert summary["difference_ci95"] is None and summary["a"]["ci95"] is None
 
 
 def test_arena_plot_is_a_png(capsys, tmp_path):

@@ -32,6 +32,49 @@ def test_pettingzoo_api_and_seed_tests():
     seed_test(mpz.env, num_cycles=300)
 
 
+def outcome(call):
+    """What a call gives: its value's type or the exception with its message, and warnings."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
+            result = type(call()).__name__
+        except Exception as error:  # noqa: BLE001 - the errors are what is compared
+            result = (type(error).__name__, str(error))
+    return result, [str(w.message) for w in caught]
+
+
+def test_env_checks_the_order_of_calls_as_pettingzoos_wrapper():
+    """env()'s fast wrapper against PettingZoo's own, call for call: before reset, in play,
+    and stepping once every agent is gone."""
+    from pettingzoo.utils.env_logger import EnvLogger
+    from pettingzoo.utils.wrappers import OrderEnforcingWrapper
+
+    ours, theirs = mpz.env(), OrderEnforcingWrapper(mpz.raw_env())
+    calls = [lambda g: g.agent_selection, lambda g: g.agents, lambda g: g.rewards,
+             lambda g: g.terminations, lambda g: g.truncations, lambda g: g.infos,
+             lambda g: g.num_agents, lambda g: g.last(), lambda g: g.observe("player_0"),
+             lambda g: g.step(1), lambda g: g.render(), lambda g: g.agent_iter(),
+             lambda g: g._game, lambda g: g.possible_agents,
+             lambda g: [next(turns) for turns in [iter(g.agent_iter())] for _ in range(2)]]
+    EnvLogger.unsuppress_output()
+    try:
+        for stage in ("before reset", "in play", "over"):
+            if stage == "in play":
+                ours.reset(seed=4), theirs.reset(seed=4)
+            for call in calls:
+                if stage == "in play" and call is calls[9]:
+                    continue  # a step changes the deal: done below, on both
+                assert outcome(lambda: call(ours)) == outcome(lambda: call(theirs)), stage
+            if stage == "in play":
+                for game in (ours, theirs):
+                    game.reset(seed=4)  # the loop over agent_iter above, never stepped
+                    run_episode(game)
+                assert ours.unwrapped._game.to_cfn() == theirs.unwrapped._game.to_cfn()
+        assert str(ours) == str(theirs) == "mirtal_coinche_v0"
+    finally:
+        EnvLogger.suppress_output()
+
+
 def run_episode(game, choose=first_legal):
     """Plays to the end with `choose`; returns each agent's final reward and the actions."""
     final, actions = {}, []

@@ -1,4 +1,4 @@
-"""The README's quick start runs as written."""
+"""The README's quick start and the reference's examples run as written."""
 import os
 import pathlib
 import re
@@ -7,7 +7,9 @@ import sys
 
 import pytest
 
-README = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+README = ROOT / "README.md"
+REFERENCE = ROOT / "docs" / "reference.md"
 
 
 def test_quick_start_runs(capsys):
@@ -19,16 +21,14 @@ def test_quick_start_runs(capsys):
 
 
 def package_examples():
-    text = README.read_text()
-    section = text[text.index("## The `mirtal` package"):text.index("## Reference")]
-    return re.findall(r"```python\n(.*?)```", section, re.S)
+    return re.findall(r"```python\n(.*?)```", REFERENCE.read_text(), re.S)
 
 
 def test_package_examples_run():
     blocks = [block for block in package_examples() if "sb3_contrib" not in block]
     assert blocks
     for block in blocks:
-        exec(compile(block, "README package example", "exec"), {})
+        exec(compile(block, "reference example", "exec"), {})
 
 
 def test_maskable_ppo_example_trains_and_predicts_a_legal_action():
@@ -48,7 +48,7 @@ def test_maskable_ppo_example_trains_and_predicts_a_legal_action():
 def test_cfn_examples_read_back():
     from _mirtal import Env
 
-    lines = re.findall(r"^    ([NESW]:\S+ \S+ \S+)$", README.read_text(), re.M)
+    lines = re.findall(r"^    ([NESW]:\S+ \S+ \S+)$", REFERENCE.read_text(), re.M)
     assert len(lines) >= 2
     for line in lines:
         assert Env.from_cfn(line).to_cfn() == line

@@ -31,14 +31,10 @@ def stub_methods():
             if isinstance(n, ast.FunctionDef) and n.name != "__init__"}
 
 
+@pytest.mark.tool
 def test_stubtest_passes_against_the_built_module(tmp_path):
-    # Methods that other work has not brought into this build yet are listed in the stub
-    # ahead of time; stubtest checks each one as soon as the module has it.
-    absent = [f"_mirtal.Env.{name}" for name in stub_methods() if not hasattr(_mirtal.Env, name)]
-    allowlist = tmp_path / "allowlist.txt"
-    allowlist.write_text("\n".join(absent) + "\n")
-    done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "_mirtal", "--allowlist",
-                           str(allowlist)],
+    # No allowlist: a method the module drops or renames fails here.
+    done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "_mirtal"],
                           capture_output=True, text=True, env=mypy_env(), cwd=tmp_path)
     assert done.returncode == 0, done.stdout + done.stderr
 
@@ -47,12 +43,12 @@ def test_stub_docstrings_are_the_module_docstrings():
     methods = stub_methods()
     assert len(methods) == 67
     for name, doc in methods.items():
-        runtime = getattr(_mirtal.Env, name, None)
-        if runtime is not None:
-            assert doc == inspect.cleandoc(runtime.__doc__), (
-                f"{name}: the docstring in python/_mirtal.pyi is not the module's; copy it")
+        runtime = getattr(_mirtal.Env, name)
+        assert doc == inspect.cleandoc(runtime.__doc__), (
+            f"{name}: the docstring in python/_mirtal.pyi is not the module's; copy it")
 
 
+@pytest.mark.tool
 def test_mypy_checks_the_package_and_user_code_with_the_stub(tmp_path):
     user = tmp_path / "user.py"
     user.write_text("import pathlib\n"
@@ -70,6 +66,7 @@ def test_mypy_checks_the_package_and_user_code_with_the_stub(tmp_path):
     assert len(errors) == 1 and "user.py:7" in errors[0] and '"step"' in errors[0], done.stdout
 
 
+@pytest.mark.tool
 def test_stubtest_passes_for_the_batched_environment(tmp_path):
     done = subprocess.run([sys.executable, "-m", "mypy.stubtest", "mirtal._vec"],
                           capture_output=True, text=True, env=mypy_env(), cwd=tmp_path)

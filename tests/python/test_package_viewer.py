@@ -88,6 +88,7 @@ def chromium(*args):
     return done.stdout
 
 
+@pytest.mark.tool
 @pytest.mark.skipif(CHROMIUM is None, reason="chromium is not installed (apt-get install chromium)")
 def test_the_page_in_headless_chromium(tmp_path):
     path = tmp_path / "deal.html"

@@ -16,12 +16,13 @@ class Replay:
     asked of the Env methods that the package's registry names."""
 
     def __init__(self, learner_seats, opponents, bidder, learner_bids, reward, budget_ms,
-                 opponents_hidden=None, bidder_hidden=None):
+                 opponents_hidden=None, bidder_hidden=None, worlds=None):
         self.learner = set(learner_seats)
         self.learner_bids, self.reward, self.budget = learner_bids, reward, budget_ms
         self.player, self.player_file = agents.lookup(opponents, "player")
         self.bidder, self.bidder_file = agents.lookup(bidder, "bidder")
         self.hidden = {self.player.loader: opponents_hidden, self.bidder.loader: bidder_hidden}
+        self.worlds = worlds or self.player.default_worlds
 
     def start(self, deal_seed):
         self.env = _mirtal.Env()
@@ -30,7 +31,13 @@ class Replay:
                 getattr(self.env, info.loader)(path, hidden=self.hidden[info.loader])
         _mirtal._seed(self.env, deal_seed)
         self.env.reset()
+        if self.player.setup:  # the searches' card beliefs, kept through the deal
+            getattr(self.env, self.player.setup)()
         self.play_agents()
+
+    def play(self, action):
+        step = self.player.step_method or "step"
+        getattr(self.env, step)(action)
 
     def learner_moves(self):
         env = self.env
@@ -40,12 +47,16 @@ class Replay:
         env = self.env
         while not env.is_terminal() and not self.learner_moves():
             info = self.bidder if env.phase() == 0 else self.player
-            args = (self.budget,) if info.budget else ()
-            env.step(agents._action(getattr(env, info.method)(*args)))
+            if info.search:  # a count of worlds
+                action = _mirtal._search(env, info.search, 0, self.worlds)[0]
+            else:
+                args = (self.budget,) if info.budget else ()
+                action = agents._action(getattr(env, info.method)(*args))
+            self.play(action)
 
     def step(self, action):
         team = self.env.current_player() & 1
-        self.env.step(action)
+        self.play(action)
         self.play_agents()
         if not self.env.is_terminal():
             return 0.0, False, (0.0, 0.0)
@@ -62,9 +73,12 @@ CONFIGS = [
     pytest.param(dict(learner_seats=[2], opponents="oracle_mcts", bidder="razez_aruv",
                       budget_ms=1), id="oracle_mcts"),
     pytest.param(dict(learner_seats=[0], opponents="oracle_dd", bidder="roveruzu"), id="oracle_dd"),
+    pytest.param(dict(learner_seats=[1, 3], opponents="naive_ismcts", worlds=3), id="naive_ismcts"),
+    pytest.param(dict(learner_seats=[0], opponents="smart_ismcts", worlds=3), id="smart_ismcts"),
+    pytest.param(dict(learner_seats=[2], opponents="dede", worlds=2, bidder="vilo"), id="dede"),
 ]
 DEFAULTS = dict(learner_seats=(0, 2), opponents="heuristic", bidder="improved",
-                learner_bids=True, reward="points", budget_ms=10)
+                learner_bids=True, reward="points", budget_ms=10, worlds=None)
 
 
 def run_against_replays(config, num_envs, seed, steps, choose):
@@ -105,7 +119,7 @@ def random_legal(rng, mask):
 
 @pytest.mark.parametrize("config", CONFIGS)
 def test_every_row_matches_the_same_deal_played_by_an_env(config):
-    steps = 12 if "oracle" in str(config) else 60
+    steps = 12 if "oracle" in str(config) else 24 if "worlds" in config else 60
     assert run_against_replays(config, 3, 11, steps, random_legal) > 0
 
 
@@ -162,6 +176,46 @@ def test_threads_change_nothing(opponents, steps):
         assert all((a == b).all() for a, b in zip(alone, run(threads)))
 
 
+def every_array(vec, returned):
+    return [a.copy() for a in returned] + [
+        vec.action_masks().copy(), vec.current_players().copy(), vec.deal_seeds().copy(),
+        vec.team_rewards().copy()]
+
+
+@pytest.mark.parametrize("threads", [1, 3])
+def test_chosen_rows_and_deals_left_ended(threads):
+    """A step of chosen rows leaves the other rows as they were, rewards and dones included;
+    without autoreset an ended deal keeps the row the learner acted on, with no legal action,
+    until reset(rows=...) deals the deal an autoreset would have dealt."""
+    auto, held = (VecEnv(5, 2, opponents="random", num_threads=threads) for _ in range(2))
+    rng, ended_seen = np.random.default_rng(3), 0
+    for _ in range(120):
+        rows = rng.random(5) < 0.7
+        actions = [random_legal(rng, mask) for mask in auto.action_masks()]
+        before = every_array(held, held.step([0] * 5, rows=np.zeros(5, bool)))
+        expected = every_array(auto, auto.step(actions, rows=rows))
+        got = every_array(held, held.step(actions, rows=rows, autoreset=False))
+        for k, (old, new, want) in enumerate(zip(before, got, expected)):
+            assert (new[~rows] == old[~rows]).all(), k  # rows left out: as they were
+            if k in (1, 2, 7):  # rewards, dones, team rewards: as with autoreset
+                assert (new[rows] == want[rows]).all(), k
+        dones = got[2]
+        ended_seen += int(dones.sum())
+        assert (got[0][dones] == before[0][dones]).all() and not got[3][dones].any()
+        if dones.any():
+            with pytest.raises(ValueError, match="deal .* has ended"):
+                held.step(actions, rows=dones)
+            held.reset(rows=dones)
+        # The same deals in the same places (the team rewards of the ended deals cleared).
+        now, want = every_array(held, held.step([0] * 5, rows=np.zeros(5, bool))), expected
+        assert all((now[k] == want[k]).all() for k in (0, 3, 4, 5, 6))
+    assert ended_seen >= 5
+    with pytest.raises(ValueError, match="give rows or a seed"):
+        held.reset(seed=1, rows=np.ones(5, bool))
+    with pytest.raises(ValueError, match="expected 5 flags"):
+        held.step([0] * 5, rows=[True] * 4)
+
+
 def test_illegal_or_malformed_actions_play_nothing():
     vec = VecEnv(3, 5)
     observations, masks = vec.reset()
@@ -191,7 +245,7 @@ def test_illegal_or_malformed_actions_play_nothing():
     (dict(learner_seats=[]), ValueError, "needs a seat"),
     (dict(learner_seats=[4]), ValueError, "0-3"),
     (dict(learner_seats="NS"), TypeError, "str"),
-    (dict(opponents="dede"), ValueError,
+    (dict(opponents="dede_score"), ValueError,
      r"available: random, heuristic \[sees all hands\], maxi \[sees all hands\], oracle_dd"),
     (dict(opponents=3), TypeError, "agent name"),
     (dict(bidder="heuristic"), ValueError, "bidder 'heuristic'"),
@@ -242,20 +296,40 @@ def test_a_running_step_refuses_a_second_one():
     assert slow.action_masks() is slow_masks
 
 
-def test_a_counted_search_opponent_gives_the_same_batch_on_any_number_of_threads():
-    runs = []
-    for threads in (1, 3):
-        vec = VecEnv(6, 17, learner_seats=[0, 2], opponents="naive_ismcts", worlds=2,
-                     num_threads=threads)
-        observations, masks = vec.reset()
-        rng, steps = np.random.default_rng(3), []
-        for _ in range(12):
-            actions = [int(rng.choice(np.flatnonzero(m))) for m in masks]
-            observations, rewards, dones, masks = vec.step(actions)
-            steps.append((observations.copy(), rewards.copy(), dones.copy()))
-        runs.append(steps)
-    for (a_obs, a_rewards, a_dones), (b_obs, b_rewards, b_dones) in zip(*runs):
-        assert (a_obs == b_obs).all() and (a_rewards == b_rewards).all()
-        assert (a_dones == b_dones).all()
+def counted_run(opponents, threads, worlds):
+    vec = VecEnv(6, 17, learner_seats=[0, 2], opponents=opponents, worlds=worlds,
+                 num_threads=threads, budget_ms=1)
+    observations, masks = vec.reset()
+    rng, steps = np.random.default_rng(3), []
+    for _ in range(12):
+        actions = [int(rng.choice(np.flatnonzero(m))) for m in masks]
+        observations, rewards, dones, masks = vec.step(actions)
+        steps.append(np.concatenate([observations.ravel(), rewards, dones]))
+    return np.array(steps)
+
+
+@pytest.mark.parametrize("opponents,worlds", [("naive_ismcts", 2), ("smart_ismcts", 4),
+                                              ("dede", 2)])
+def test_a_counted_search_opponent_gives_the_same_batch_on_any_threads_and_load(opponents,
+                                                                               worlds):
+    alone = counted_run(opponents, 1, worlds)
+    assert (counted_run(opponents, 3, worlds) == alone).all()
+    # Under load: searches against the clock on four more threads meanwhile.
+    load = VecEnv(8, 1, opponents="oracle_mcts", budget_ms=5, num_threads=4)
+    stop = threading.Event()
+
+    def run_load():
+        masks = load.action_masks()
+        while not stop.is_set():
+            masks = load.step(np.argmax(masks, axis=1))[3]
+
+    loader = threading.Thread(target=run_load)
+    loader.start()
+    try:
+        loaded = counted_run(opponents, 2, worlds)
+    finally:
+        stop.set()
+        loader.join()
+    assert (loaded == alone).all()
     with pytest.raises(OverflowError):
-        VecEnv(2, 1, opponents="naive_ismcts", worlds=-1)
+        VecEnv(2, 1, opponents=opponents, worlds=-1)

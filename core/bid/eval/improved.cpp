@@ -112,6 +112,6 @@ int improved_v2_bid(const GameState& state, const ImprovedParams& params) {
   return overcall_bid(value, suit, hand, legal);
 }
 
-int improved_bid(const GameState& state) { return improved_v2_bid(state, kImprovedV1); }
+int improved_v1_bid(const GameState& state) { return improved_v2_bid(state, kImprovedV1); }
 
 }  // namespace mirtal

@@ -30,7 +30,7 @@ inline constexpr ImprovedParams kImprovedV2DefL1{"v2_def_l1", 3, 1, 15, 0, 0, 0,
 int improved_v2_bid(const GameState& state, const ImprovedParams& params);
 // The default bidder: the v2 bidder with the system's parameter set.
 inline int default_bid(const GameState& state) { return improved_v2_bid(state, kImprovedV2DefL1); }
-int improved_bid(const GameState& state);
+int improved_v1_bid(const GameState& state);
 
 // Answers to the partner's bid (value code, suit) and to an opponent's, filtered by `legal`.
 int support_bid_v1(int value, int suit, CardSet hand, uint64_t legal);

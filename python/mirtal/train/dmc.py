@@ -15,7 +15,6 @@ from pathlib import Path
 import numpy as np
 import torch
 
-import _mirtal
 from mirtal._vec import VecEnv
 
 from .. import seeding

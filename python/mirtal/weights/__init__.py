@@ -1,6 +1,6 @@
 """The trained networks shipped with the package. Each weight file has beside it the record of
 the run that made it (same name, .json): the command, its seed, the network's shape and the
-held-out figures; the README gives their strength in duplicate.
+held-out figures; docs/benchmarks.md gives their strength in duplicate.
 """
 from __future__ import annotations
 
