@@ -88,6 +88,13 @@ RolloutPlayer* rollout_player(PyObject* object, EnvCore& env, RolloutPlayers& pl
                 seat_agent_names(AgentRole::kPlayer) + ", dmc, dede:N");
     return nullptr;
   }
+  // A batch keeps the card beliefs these searches read; here dede keeps its own.
+  if (keeps_beliefs(seat_agent->storage)) {
+    if (name == "dede") return &players.emplace<DedePlayer>(seat_agent->default_worlds);
+    raise_value("_rollout_values: card player '" + std::string(name) +
+                "' needs card beliefs the play-outs do not keep; dede or dede:N do");
+    return nullptr;
+  }
   return &players.emplace<SeatAgentPlayer>(*seat_agent);
 }
 

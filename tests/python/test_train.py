@@ -101,8 +101,10 @@ def test_rollout_values_value_each_legal_action_by_playing_it_out():
             copy.step(copy.bid_improved() if copy.phase() == 0 else copy.action_heuristic_play())
         rewards = copy.rewards()
         assert value == rewards[team] - rewards[1 - team]
-    with pytest.raises(ValueError, match="unknown card player 'dede'"):
-        _mirtal._rollout_values(env, player="dede")
+    with pytest.raises(ValueError, match="unknown card player 'dede_x'"):
+        _mirtal._rollout_values(env, player="dede_x")
+    with pytest.raises(ValueError, match="'smart_ismcts' needs card beliefs"):
+        _mirtal._rollout_values(env, player="smart_ismcts")
 
 
 def dealt(seed):
