@@ -85,8 +85,9 @@ def _rollout_values(
     env: Env, bidder: str = ..., player: str = ...
 ) -> tuple[list[int], NDArray[np.float32]]:
     """Every legal action of the seat to act played out to the end of the deal (bidder
-    for later calls, player for the cards): (actions, float32 values of the mover's team
-    score minus the other's)."""
+    for later calls, player for the cards: a rule-based player, 'dmc' for the Env's card
+    network, or 'dede:N' for IS-DD at N worlds a card): (actions, float32 values of the
+    mover's team score minus the other's)."""
 
 def _bid_observation(env: Env, size: int) -> NDArray[np.float32]:
     """The bid network's input of 108, 110, 113 or 117 floats for the seat to bid."""

@@ -153,6 +153,15 @@ std::optional<GameState> determinize_weighted(const GameState& state, int observ
   return std::nullopt;
 }
 
+void marginals_to_draw_weights(const GameState& state, int observer, WorldWeights& weights) {
+  for (int seat = 0; seat < 4; ++seat) {
+    if (seat == observer) continue;
+    const int size = card_count(state.hands[seat]);
+    const float scale = size > 0 ? 1.0f / static_cast<float>(size) : 0.0f;
+    for (float& weight : weights[seat]) weight *= scale;
+  }
+}
+
 std::optional<GameState> sampled_world(const GameState& state, const WorldWeights* weights, Rng& rng) {
   const int observer = state.current_player;
   if (weights)

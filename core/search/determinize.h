@@ -23,6 +23,11 @@ using WorldWeights = float[kNumSeats][kNumCards];
 std::optional<GameState> determinize_weighted(const GameState& state, int observer,
                                               const WorldWeights& weights, Rng& rng);
 
+// Chances that already count each seat's hand size (a belief network's, per card over the
+// seats) made into draw weights: divided by the seat's hand size, since the draw weighs each
+// seat by the room left in its hand again. Uniform chances become equal weights.
+void marginals_to_draw_weights(const GameState& state, int observer, WorldWeights& weights);
+
 // A world for the seat to move, drawn with `weights` (nullptr for none) and uniformly when
 // the weights leave no world.
 std::optional<GameState> sampled_world(const GameState& state, const WorldWeights* weights, Rng& rng);

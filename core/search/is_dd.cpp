@@ -37,6 +37,7 @@ std::optional<IsDdResult> sampled_result(const GameState& state, DedeRecord& rec
   WorldWeights chances;
   const WorldWeights* weights =
       dede_weights(record, state, observer, chances) ? &chances : nullptr;
+  if (weights && record.ready_network()) marginals_to_draw_weights(state, observer, chances);
 
   // Sums of many worlds' values outgrow the 24 bits a float holds exactly.
   int64_t sums[kNumCards] = {};

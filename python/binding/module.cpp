@@ -127,7 +127,8 @@ PyMethodDef module_functions[] = {
      METH_FASTCALL | METH_KEYWORDS,
      "_rollout_values(env, bidder='improved', player='heuristic')\n--\n\nEvery legal action of "
      "the seat to act played out to the end of the deal (bidder\nfor later calls, player for the "
-     "cards): (actions, float32 values of the mover's team\nscore minus the other's)."},
+     "cards: a rule-based player, 'dmc' for the Env's card\nnetwork, or 'dede:N' for IS-DD at N "
+     "worlds a card): (actions, float32 values of the\nmover's team score minus the other's)."},
     {"_bid_observation",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(training_bid_observation)),
      METH_FASTCALL | METH_KEYWORDS,

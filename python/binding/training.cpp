@@ -1,8 +1,11 @@
 #include "training.h"
 
+#include <charconv>
+#include <variant>
 #include <string_view>
 
 #include "arrays.h"
+#include "belief_targets.h"
 #include "belief/belief_obs.h"
 #include "bid/bid_obs.h"
 #include "env_object.h"
@@ -20,18 +23,25 @@ bool is_env(PyObject* object, const char* function) {
   return false;
 }
 
+// The agent name of a str argument, or `fallback` when the argument is absent; false with the
+// exception set.
+bool name_argument(PyObject* object, std::string_view fallback, std::string_view& name) {
+  name = fallback;
+  if (!object) return true;
+  Py_ssize_t size;
+  const char* text = PyUnicode_Check(object) ? PyUnicode_AsUTF8AndSize(object, &size) : nullptr;
+  if (!text) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "agent names must be str");
+    return false;
+  }
+  name = std::string_view(text, static_cast<size_t>(size));
+  return true;
+}
+
 // The agent of `role` named by a str argument, or the default when the argument is absent.
 const SeatAgent* agent_argument(PyObject* object, AgentRole role, const char* fallback) {
-  std::string_view name = fallback;
-  if (object) {
-    Py_ssize_t size;
-    const char* text = PyUnicode_Check(object) ? PyUnicode_AsUTF8AndSize(object, &size) : nullptr;
-    if (!text) {
-      if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "agent names must be str");
-      return nullptr;
-    }
-    name = std::string_view(text, static_cast<size_t>(size));
-  }
+  std::string_view name;
+  if (!name_argument(object, fallback, name)) return nullptr;
   const SeatAgent* agent = find_seat_agent(name, role);
   if (!agent)
     raise_value("unknown " + std::string(role == AgentRole::kBidder ? "bidder" : "card player") +
@@ -45,6 +55,49 @@ PyObject* pair(PyObject* first, PyObject* second) {
   return PyTuple_Pack(2, a.get(), b.get());
 }
 
+using RolloutPlayers = std::variant<std::monostate, SeatAgentPlayer, DmcPlayer, DedePlayer>;
+
+// The card player of the play-outs named by a str argument (heuristic by default), made in
+// `players`: a seat agent, "dmc" (the Env's card network) or "dede:N" (IS-DD solving N worlds
+// a card); null with the exception set.
+RolloutPlayer* rollout_player(PyObject* object, EnvCore& env, RolloutPlayers& players) {
+  std::string_view name;
+  if (!name_argument(object, "heuristic", name)) return nullptr;
+  if (name == "dmc") {
+    if (!env.dmc_net) {
+      raise_runtime("_rollout_values: player 'dmc' plays the Env's card network: call "
+                    "load_dmc_model() first");
+      return nullptr;
+    }
+    return &players.emplace<DmcPlayer>(*env.dmc_net);
+  }
+  if (name.starts_with("dede:")) {
+    uint32_t worlds = 0;
+    const auto count = name.substr(5);
+    const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), worlds);
+    if (error != std::errc{} || end != count.data() + count.size() || worlds == 0 ||
+        worlds > 10'000) {
+      raise_value("_rollout_values: player 'dede:N' takes a count of worlds 1..10000");
+      return nullptr;
+    }
+    return &players.emplace<DedePlayer>(worlds);
+  }
+  const SeatAgent* seat_agent = find_seat_agent(name, AgentRole::kPlayer);
+  if (!seat_agent) {
+    raise_value("unknown card player '" + std::string(name) + "'; available: " +
+                seat_agent_names(AgentRole::kPlayer) + ", dmc, dede:N");
+    return nullptr;
+  }
+  // A batch keeps the card beliefs these searches read; here dede keeps its own.
+  if (keeps_beliefs(seat_agent->storage)) {
+    if (name == "dede") return &players.emplace<DedePlayer>(seat_agent->default_worlds);
+    raise_value("_rollout_values: card player '" + std::string(name) +
+                "' needs card beliefs the play-outs do not keep; dede or dede:N do");
+    return nullptr;
+  }
+  return &players.emplace<SeatAgentPlayer>(*seat_agent);
+}
+
 }  // namespace
 
 PyObject* training_rollout_values(PyObject*, PyObject* const* args, Py_ssize_t nargs,
@@ -56,17 +109,18 @@ PyObject* training_rollout_values(PyObject*, PyObject* const* args, Py_ssize_t n
     return nullptr;
   const SeatAgent* bidder = agent_argument(bound[1], AgentRole::kBidder, "improved");
   if (!bidder) return nullptr;
-  const SeatAgent* player = agent_argument(bound[2], AgentRole::kPlayer, "heuristic");
-  if (!player) return nullptr;
-  Hold hold(bound[0], Access::kExclusive);
+  Hold hold(bound[0], Access::kExclusive);  // the card network's passes write its buffers
   if (!hold.ok()) return nullptr;
   EnvCore& env = core_of(bound[0]);
+  RolloutPlayers players;
+  RolloutPlayer* player = rollout_player(bound[2], env, players);
+  if (!player) return nullptr;
   if (env.state.phase == kDone) return raise_runtime("_rollout_values: the deal is over");
   if (!playable_deal(env.state)) return nullptr;
   const ActionValues values = without_interpreter_lock([&] {
     AgentWorkspace workspace;
     AgentCall call{env.rng, workspace, 1, InterruptCheck{}};  // play-outs run to their end
-    return rollout_values(env.state, *bidder, *player, call);
+    return rollout_values(env.state, env.history, *bidder, *player, call);
   });
   Ref actions(PyList_New(values.count));
   if (!actions) return nullptr;
@@ -119,24 +173,13 @@ PyObject* training_belief_sample(PyObject*, PyObject* const* args, Py_ssize_t na
     belief_observation_330(state, env.history, observer, observation);
   else
     belief_observation_304(state, env.history, observer, beliefs, observation);
-  // Per card: the class of its holder (0 next seat, 1 partner, 2 previous; -1 for a card the
-  // observer sees), and the classes its beliefs leave possible (all three without beliefs).
-  CardSet known = state.hands[observer] | state.played;
-  for (int seat = 0; seat < 4; ++seat)
-    if (state.trick[seat] != kNoCard) known |= card_bit(state.trick[seat]);
+  int8_t classes[32];
+  uint8_t allowed[32 * 3];
+  belief_targets(state, observer, beliefs, classes, allowed);
   Ref holders(PyList_New(32));
   if (!holders) return nullptr;
-  uint8_t allowed[32 * 3] = {};
-  for (int card = 0; card < 32; ++card) {
-    int holder = -1;
-    if (!contains(known, card))
-      for (int k = 0; k < 3; ++k) {
-        const int seat = (observer + 1 + k) & 3;
-        if (contains(state.hands[seat], card)) holder = k;
-        allowed[card * 3 + k] = !beliefs || beliefs->weights[seat][card] > 0.0f;
-      }
-    PyList_SET_ITEM(holders.get(), card, PyLong_FromLong(holder));
-  }
+  for (int card = 0; card < 32; ++card)
+    PyList_SET_ITEM(holders.get(), card, PyLong_FromLong(classes[card]));
   Ref obs(float32_array(observation, static_cast<size_t>(size)));
   Ref mask(uint8_array(allowed, sizeof allowed));
   if (!obs || !mask) return nullptr;

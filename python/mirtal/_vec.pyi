@@ -67,3 +67,17 @@ class VecEnv:
         """The [NS, EW] rewards of the deals that ended in the last step (zeros elsewhere)."""
     def deal_seeds(self) -> npt.NDArray[np.uint64]:
         """Every slot's current deal seed: _mirtal._seed(env, s); env.reset() deals it."""
+    def belief_samples(
+        self, size: int = 330
+    ) -> tuple[npt.NDArray[np.float32], npt.NDArray[np.int8], npt.NDArray[np.uint8]]:
+        """The belief network's input (330 or 304 floats) for the seat to move in every
+        deal, the class of each card's holder (0 next seat, 1 partner, 2 previous, -1
+        seen) and the classes allowed (all three for a hidden card: no card beliefs
+        here). New arrays: num_envs x size float32, x 32 int8, x 96 uint8."""
+    def bid_observations(self, size: int = 117) -> npt.NDArray[np.float32]:
+        """The bid network's input (108, 110, 113 or 117 floats) of every deal, as
+        the network reads it while the deal is bid. A new num_envs x size float32 array."""
+    def dmc_observations(self) -> tuple[npt.NDArray[np.float32], npt.NDArray[np.int8]]:
+        """The card player's suit-canonical input (411 floats) of every deal in play, and
+        the suit in each slot; zeros and -1 for a deal still bid. New arrays: num_envs x
+        411 float32, num_envs x 4 int8."""

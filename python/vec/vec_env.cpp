@@ -6,6 +6,7 @@
 
 #include "engine/play_observation.h"
 #include "network_agents.h"
+#include "training_outputs.h"
 
 #define PY_ARRAY_UNIQUE_SYMBOL mirtal_vec_ARRAY_API
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
@@ -20,22 +21,9 @@ using FastArgs = PyObject* const*;
 
 constexpr uint64_t kMaxThreads = 1024;
 
-// Refuses a second reset or step while one runs (from another thread, or re-entrantly from
-// the conversion of an argument).
-class Busy : public CallHold {
- public:
-  explicit Busy(VecEnvObject* env)
-      : CallHold(env->holds, Access::kExclusive, "VecEnv is already in use by a running call") {}
-};
 
 VecEnvObject* vec_of(PyObject* self) { return reinterpret_cast<VecEnvObject*>(self); }
 
-PyObject* refuse_part_played() {
-  PyErr_SetString(PyExc_RuntimeError,
-                  "VecEnv: the last call stopped part way and left the deals part played; "
-                  "call reset()");
-  return nullptr;
-}
 
 // Runs a reset or a step of the batch without the interpreter lock, Ctrl-C stopping it; false
 // with the exception set (KeyboardInterrupt, or MemoryError when the agents' search storage
@@ -351,6 +339,7 @@ PyMethodDef vec_methods[] = {
               "The [NS, EW] rewards of the deals that ended in the last step (zeros elsewhere)."),
     VEC_ARRAY("deal_seeds", kDealSeeds,
               "Every slot's current deal seed: _mirtal._seed(env, s); env.reset() deals it."),
+    VEC_TRAINING_METHODS,
     {nullptr, nullptr, 0, nullptr}};
 
 PyMemberDef vec_members[] = {
@@ -392,5 +381,12 @@ PyTypeObject vec_env_type = [] {
   return type;
 }();
 #pragma GCC diagnostic pop
+
+PyObject* refuse_part_played() {
+  PyErr_SetString(PyExc_RuntimeError,
+                  "VecEnv: the last call stopped part way and left the deals part played; "
+                  "call reset()");
+  return nullptr;
+}
 
 }  // namespace mirtal::py

@@ -26,6 +26,17 @@ struct VecEnvObject {
 
 extern PyTypeObject vec_env_type;
 
+// Refuses a second call while a reset or step runs (from another thread, or re-entrantly from
+// the conversion of an argument).
+class Busy : public CallHold {
+ public:
+  explicit Busy(VecEnvObject* env)
+      : CallHold(env->holds, Access::kExclusive, "VecEnv is already in use by a running call") {}
+};
+
+// RuntimeError for a call on deals a stopped reset or step left part played; returns null.
+PyObject* refuse_part_played();
+
 // Imports NumPy's array API; false with the exception set.
 bool init_vec_arrays();
 

@@ -253,5 +253,31 @@ TEST(Determinize, EveryCardHidden) {
   }
 }
 
+// Chances that already count the hand sizes (what a network with nothing to go on says: 7/22,
+// 7/22 and 8/22 here) come out of the draw as they went in once made into draw weights; drawn
+// as they are, the room of each hand would be counted twice (49/162 and 64/162).
+TEST(Determinize, MarginalsMadeIntoDrawWeightsComeOutAsTheyWentIn) {
+  constexpr int kSamples = 20000;
+  GameState state = opening_with_voids({0, 0, 0});
+  for (int i = 0; i < 2; ++i) play_card(state, lowest_card(legal_plays(state)));
+  std::memset(state.voids, 0, 4);
+  const int observer = state.current_player;
+  Weights chances;
+  for (int seat = 0; seat < 4; ++seat)
+    for (float& chance : chances[seat]) chance = card_count(state.hands[seat]) / 22.0f;
+  marginals_to_draw_weights(state, observer, chances);
+  Rng rng = test::seeded_rng(16);
+  const Frequencies drawn = holder_frequencies(
+      kSamples, [&] { return determinize_weighted(state, observer, chances, rng); });
+  const CardSet hidden = ~(state.hands[observer] | state.played);
+  for (int seat = 0; seat < 4; ++seat)
+    for (CardSet cards = hidden; seat != observer && cards; cards &= cards - 1) {
+      const int card = lowest_card(cards);
+      const double p = card_count(state.hands[seat]) / 22.0;
+      EXPECT_NEAR(drawn[seat][card], p, 5 * std::sqrt(p * (1 - p) / kSamples))
+          << seat << " " << card_name(card);
+    }
+}
+
 }  // namespace
 }  // namespace mirtal

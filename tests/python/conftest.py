@@ -1,3 +1,4 @@
+import os
 import pathlib
 import random
 import sys
@@ -5,14 +6,32 @@ import sys
 import pytest
 
 try:
-    import mirtal  # noqa: F401  (installed beside _mirtal by pip)
+    import mirtal  # (installed beside _mirtal by pip)
 except ImportError:  # an extension built in place: the package from the source tree
     sys.path.append(str(pathlib.Path(__file__).resolve().parents[2] / "python"))
 
+import _mirtal
+import mirtal
 from _mirtal import Env
-
 from mirtal.cards import parse_card
 from mirtal.deal import BIDDING, DONE, PLAYING  # noqa: F401  (the tests' phase names)
+
+
+@pytest.fixture(scope="module")
+def local_ray():
+    """A local Ray instance of four processors (skipped without Ray), once per test module."""
+    ray = pytest.importorskip("ray")
+    # Workers import the package and the extension from wherever these tests found them.
+    paths = [str(pathlib.Path(_mirtal.__file__).parent), str(pathlib.Path(mirtal.__file__).parents[1])]
+    previous = os.environ.get("PYTHONPATH")
+    os.environ["PYTHONPATH"] = os.pathsep.join([*paths, *([previous] if previous else [])])
+    ray.init(num_cpus=4, include_dashboard=False, log_to_driver=False)
+    yield ray
+    ray.shutdown()
+    if previous is None:
+        del os.environ["PYTHONPATH"]
+    else:
+        os.environ["PYTHONPATH"] = previous
 
 
 def card(text):

@@ -1,34 +1,14 @@
 """Duplicate matches on Ray: the figures of the local arena for the same seed, whatever the
 number of workers and the batches; the command line's --ray; a clear refusal without Ray."""
 import json
-import os
-import pathlib
 import sys
 
 import pytest
 
-import _mirtal
-import mirtal
 from mirtal import arena, distributed
 from mirtal.cli import main
 
 MATCH = arena.Match("random", "heuristic", deals=30, seed=21)
-
-
-@pytest.fixture(scope="module")
-def local_ray():
-    ray = pytest.importorskip("ray")
-    # Workers import the package and the extension from wherever these tests found them.
-    paths = [str(pathlib.Path(_mirtal.__file__).parent), str(pathlib.Path(mirtal.__file__).parents[1])]
-    previous = os.environ.get("PYTHONPATH")
-    os.environ["PYTHONPATH"] = os.pathsep.join([*paths, *([previous] if previous else [])])
-    ray.init(num_cpus=4, include_dashboard=False, log_to_driver=False)
-    yield ray
-    ray.shutdown()
-    if previous is None:
-        del os.environ["PYTHONPATH"]
-    else:
-        os.environ["PYTHONPATH"] = previous
 
 
 def figures(summary):

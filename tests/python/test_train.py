@@ -3,6 +3,7 @@ seconds of each program with its export checked in the engine, and resuming a ru
 torch is not installed."""
 import json
 import random
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -12,6 +13,7 @@ from conftest import mostly_agents, seeded_env, seeded_hands
 
 torch = pytest.importorskip("torch")
 
+import mirtal.weights  # noqa: E402
 from mirtal import cli  # noqa: E402
 from mirtal import seeding  # noqa: E402
 from mirtal.train import belief, bid, data, dmc, nets, suits  # noqa: E402
@@ -99,8 +101,52 @@ def test_rollout_values_value_each_legal_action_by_playing_it_out():
             copy.step(copy.bid_improved() if copy.phase() == 0 else copy.action_heuristic_play())
         rewards = copy.rewards()
         assert value == rewards[team] - rewards[1 - team]
-    with pytest.raises(ValueError, match="unknown card player 'dede'"):
-        _mirtal._rollout_values(env, player="dede")
+    with pytest.raises(ValueError, match="unknown card player 'dede_x'"):
+        _mirtal._rollout_values(env, player="dede_x")
+    with pytest.raises(ValueError, match="'smart_ismcts' needs card beliefs"):
+        _mirtal._rollout_values(env, player="smart_ismcts")
+
+
+def dealt(seed):
+    """A deal and a generator given by `seed`."""
+    env = _mirtal.Env()
+    _mirtal._seed(env, seed)
+    env.reset()
+    return env
+
+
+def test_rollouts_with_a_fair_card_player_play_out_what_it_would_play():
+    """The card network plays each play-out as it would play the deal; dede:N solves worlds
+    with the Env's generator, so the same Env and seed give the same values."""
+    weights = str(Path(mirtal.weights.__file__).with_name("dmc.bin"))
+    env = dealt(2)
+    env.load_dmc_model(weights, hidden=256)
+    calls, values = _mirtal._rollout_values(env, player="dmc")
+    for call, value in zip(calls[:3], values[:3]):
+        copy = dealt(2)
+        copy.load_dmc_model(weights, hidden=256)
+        team = copy.current_player() % 2
+        copy.step(call)
+        while not copy.is_terminal():
+            copy.step(copy.bid_improved() if copy.phase() == 0
+                      else copy.action_dmc_with_stats()["best_action"])
+        rewards = copy.rewards()
+        assert value == rewards[team] - rewards[1 - team]
+    runs = [_mirtal._rollout_values(dealt(2), player="dede:1") for _ in range(2)]
+    assert runs[0][0] == calls and np.array_equal(runs[0][1], runs[1][1])
+    with pytest.raises(RuntimeError, match="load_dmc_model"):
+        _mirtal._rollout_values(dealt(2), player="dmc")
+    for bad in ("dede:0", "dede:x", "dede:"):
+        with pytest.raises(ValueError, match="dede:N"):
+            _mirtal._rollout_values(env, player=bad)
+
+
+def test_shards_made_on_ray_are_those_made_here(local_ray, tmp_path):
+    recipe = data.BidData(seed=3, deals_per_shard=3)
+    data.generate(recipe, tmp_path / "here", 5)
+    data.generate(recipe, tmp_path / "ray", 5, jobs=2, ray_address="")
+    here, on_ray = data.load(tmp_path / "here"), data.load(tmp_path / "ray")
+    assert all(np.array_equal(here[key], on_ray[key]) for key in here)
 
 
 @pytest.mark.parametrize("size", [108, 110, 113, 117])

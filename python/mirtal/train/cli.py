@@ -44,7 +44,8 @@ def add_commands(commands) -> None:
                          help="the learning curve as curve.png (needs matplotlib)")
         sub.add_argument("--check", type=int, default=300, metavar="N",
                          help="positions compared between the engine and PyTorch (default 300)")
-        sub.add_argument("--jobs", type=_positive, default=1, help="data processes")
+        sub.add_argument("--jobs", type=_positive, default=1,
+                         help="data processes, or Ray tasks at a time with --ray")
         sub.add_argument("--ray", nargs="?", const="", metavar="ADDRESS",
                          help="make the data on Ray workers: the cluster at ADDRESS, or a local "
                          "instance without one (needs ray)")
@@ -82,7 +83,11 @@ def add_commands(commands) -> None:
                              help="the bidder whose decisions are labelled: a rule-based "
                              "bidder, or bid_nn:FILE")
             sub.add_argument("--rollout-bidder", default="improved")
-            sub.add_argument("--rollout-player", default="heuristic")
+            sub.add_argument("--rollout-player", default="heuristic",
+                             help="the card player of the roll-outs: heuristic (reads every "
+                             "hand), another rule-based player, dmc[:FILE[:HIDDEN]] (the card "
+                             "network; dmc alone: the shipped one) or dede:N (IS-DD at N "
+                             "worlds a card)")
         else:
             sub.add_argument("--obs-size", type=int, choices=(330, 304), default=330)
             sub.add_argument("--player-ms", type=int, default=3,
@@ -157,6 +162,12 @@ def _card_behaviour(choice: str) -> str:
     return f"dmc:{weights}"
 
 
+def _rollout_player(choice: str) -> str:
+    """A roll-out card player as the bid data take it: dmc[:FILE[:HIDDEN]] made dmc:FILE, others
+    as given (the engine checks them)."""
+    return _card_behaviour(choice) if choice.partition(":")[0] == "dmc" else choice
+
+
 def run(options: argparse.Namespace, argv: list[str]) -> None:
     belief, bid, data, dmc, loop, nets = _torch_modules()
     out: Path = options.out
@@ -187,7 +198,7 @@ def run(options: argparse.Namespace, argv: list[str]) -> None:
         recipe = data.BidData(options.seed, obs_size=options.obs_size,
                             behaviour=_behaviour(options.behaviour),
                             rollout_bidder=options.rollout_bidder,
-                            rollout_player=options.rollout_player)
+                            rollout_player=_rollout_player(options.rollout_player))
         model = bid.make_model(options.obs_size, options.hidden, options.layers)
         _start(options, model)
         curve = bid.train(model, _data(options, data, recipe, options.deals, out), schedule, out,

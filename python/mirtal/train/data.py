@@ -13,6 +13,7 @@ cannot see, with the seats its card beliefs allow.
 """
 from __future__ import annotations
 
+import itertools
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Iterator
@@ -31,26 +32,36 @@ class BidData:
     obs_size: int = 117
     behaviour: str = "improved"  # or "bid_nn:FILE" (the bid network as behaviour policy)
     rollout_bidder: str = "improved"
-    rollout_player: str = "heuristic"
+    rollout_player: str = "heuristic"  # a seat agent, "dmc:FILE[:HIDDEN]" or "dede:N"
 
     def shard(self, index: int) -> dict[str, np.ndarray]:
         env = _mirtal.Env()
         name, _, weights = self.behaviour.partition(":")
         if name == "bid_nn":
-            path, colon, hidden = weights.rpartition(":")
-            env.load_bid_model(*(path, int(hidden)) if colon else (weights,))
+            _load(env.load_bid_model, weights)
+        player, _, player_weights = self.rollout_player.partition(":")
+        if player == "dmc":  # the roll-outs play the Env's card network
+            _load(env.load_dmc_model, player_weights)
+        else:
+            player = self.rollout_player
         obs, values, masks = [], [], []
         for number in range(self.deals_per_shard):
             seeding.reseed(env, seeding.derive(self.seed, "bid", index, number))
             env.reset()
             while env.phase() == 0:
-                row, mask = _labels(env, self.rollout_bidder, self.rollout_player, 43)
+                row, mask = _labels(env, self.rollout_bidder, player, 43)
                 obs.append(_mirtal._bid_observation(env, self.obs_size))
                 values.append(row)
                 masks.append(mask)
                 env.step(env.action_bid_nn()["best_action"] if name == "bid_nn"
                          else getattr(env, "bid_" + name)())
         return {"obs": np.stack(obs), "values": np.stack(values), "mask": np.stack(masks)}
+
+
+def _load(loader: Callable[..., None], weights: str) -> None:
+    """A network's "FILE[:HIDDEN]" loaded into an Env."""
+    path, colon, hidden = weights.rpartition(":")
+    loader(*(path, int(hidden)) if colon else (weights,))
 
 
 def _labels(env: _mirtal.Env, bidder: str, player: str,
@@ -80,8 +91,7 @@ class CardData:
         env = _mirtal.Env()
         name, _, weights = self.behaviour.partition(":")
         if name == "dmc":
-            path, colon, hidden = weights.rpartition(":")
-            env.load_dmc_model(*(path, int(hidden)) if colon else (weights,))
+            _load(env.load_dmc_model, weights)
         obs, values, masks = [], [], []
         for number in range(self.deals_per_shard):
             seeding.reseed(env, seeding.derive(self.seed, "card", index, number))
@@ -168,7 +178,7 @@ def generate(recipe: Recipe, directory: Path, shards: int, jobs: int = 1,
 def _run(recipe: Recipe, todo: list[int], jobs: int,
          ray_address: str | None) -> Iterator[tuple[int, dict[str, np.ndarray]]]:
     if ray_address is not None:
-        yield from _run_on_ray(recipe, todo, ray_address)
+        yield from _run_on_ray(recipe, todo, ray_address, jobs)
     elif jobs <= 1:
         for k in todo:
             yield _make_shard(recipe, k)
@@ -181,10 +191,10 @@ def _run(recipe: Recipe, todo: list[int], jobs: int,
                 yield future.result()
 
 
-def _run_on_ray(recipe: Recipe, todo: list[int],
-                address: str) -> Iterator[tuple[int, dict[str, np.ndarray]]]:
-    """Shards made as Ray tasks (a processor each) and written here: workers need no shared disk.
-    `address` "" starts a local instance."""
+def _run_on_ray(recipe: Recipe, todo: list[int], address: str,
+                jobs: int) -> Iterator[tuple[int, dict[str, np.ndarray]]]:
+    """Shards made as Ray tasks (a processor each), `jobs` at a time as --jobs processes would
+    be, and written here: workers need no shared disk. `address` "" starts a local instance."""
     from ..distributed import _ray
 
     ray = _ray()
@@ -193,9 +203,11 @@ def _run_on_ray(recipe: Recipe, todo: list[int],
         ray.init(address=address or None, include_dashboard=False, log_to_driver=False)
     try:
         task = ray.remote(_make_shard)
-        pending = [task.remote(recipe, k) for k in todo]
+        waiting = iter(todo)
+        pending = [task.remote(recipe, k) for k in itertools.islice(waiting, jobs)]
         while pending:
             done, pending = ray.wait(pending, num_returns=1)
+            pending += [task.remote(recipe, k) for k in itertools.islice(waiting, 1)]
             yield ray.get(done[0])
     finally:
         if started_here:
