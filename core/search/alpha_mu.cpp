@@ -200,7 +200,7 @@ std::optional<ScoreDdResult> alpha_mu_search(const GameState& state, DedeRecord&
         for (CardSet cards = legal; cards; cards &= cards - 1) {
           const auto card = static_cast<uint8_t>(lowest_card(cards));
           const double sum = search->card_value(worlds, count, card);
-          found.cards[found.count++] = IsDdCardScore{card, static_cast<float>(sum / weight)};
+          found.cards[found.count++] = DedeCardScore{card, static_cast<float>(sum / weight)};
           if (found.count == 1 || sign * sum > sign * best_sum) {
             best_sum = sum;
             found.best_card = card;

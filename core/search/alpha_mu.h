@@ -13,7 +13,7 @@
 #include "engine/state.h"
 #include "search/dd/dd_table.h"
 #include "base/interrupt.h"
-#include "search/is_dd.h"
+#include "search/dede.h"
 #include "search/score_dd.h"
 
 namespace mirtal {

@@ -120,7 +120,7 @@ int cards_left(const GameState& state) {
 }
 
 double solve_ms(int cards) {
-  // Rounded up to a multiple of 4 (bench_is_dd on an AMD EPYC at about 2 GHz: the mean over
+  // Rounded up to a multiple of 4 (bench_dede on an AMD EPYC at about 2 GHz: the mean over
   // 24 positions).
   constexpr double kSolveMs[9] = {0, 0.001, 0.003, 0.007, 0.028, 0.17, 0.59, 3.5, 13.6};
   return kSolveMs[(cards + 3) / 4];
@@ -148,11 +148,11 @@ std::optional<ScoreDdResult> score_dd_search(const GameState& state, DedeRecord&
   const int observer = state.current_player;
   if (card_count(legal) == 1) {
     result.count = 1;
-    result.cards[0] = IsDdCardScore{static_cast<uint8_t>(lowest_card(legal)), 0.0f};
+    result.cards[0] = DedeCardScore{static_cast<uint8_t>(lowest_card(legal)), 0.0f};
     result.best_card = result.cards[0].card;
     return result;
   }
-  // The budget in time: the hand's share of it, as IS-DD takes it; none means no deadline.
+  // The budget in time: the hand's share of it, as dede takes it; none means no deadline.
   const uint64_t share_ms = hand_share_ms(params.time_ms, card_count(state.hands[observer]));
   const uint64_t deadline = params.time_ms ? params.clock() + share_ms * 1000000 : UINT64_MAX;
   result.valuation =
@@ -201,7 +201,7 @@ std::optional<ScoreDdResult> score_dd_search(const GameState& state, DedeRecord&
   for (CardSet cards = legal; cards; cards &= cards - 1) {
     const int card = lowest_card(cards);
     result.cards[result.count++] =
-        IsDdCardScore{static_cast<uint8_t>(card), static_cast<float>(sums.score[card] / weight)};
+        DedeCardScore{static_cast<uint8_t>(card), static_cast<float>(sums.score[card] / weight)};
   }
   result.best_card = result.cards[0].card;
   for (int i = 1; i < result.count; ++i)

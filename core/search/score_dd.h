@@ -12,7 +12,7 @@
 #include "engine/state.h"
 #include "search/dd/dd_table.h"
 #include "base/interrupt.h"
-#include "search/is_dd.h"
+#include "search/dede.h"
 #include "search/search_budget.h"
 
 namespace mirtal {
@@ -31,7 +31,7 @@ constexpr int kWorldsWorthSolving = 12;
 
 // What a search may spend, and how it values and weighs the worlds.
 struct ScoreDdParams {
-  uint32_t time_ms = 0;  // for a full hand, each card's share as IS-DD takes it; 0: no limit
+  uint32_t time_ms = 0;  // for a full hand, each card's share as dede takes it; 0: no limit
   uint32_t worlds = 0;   // worlds valued at most; 0: no limit (one of the two must be set)
   // Worlds are solved exactly from this many cards left in all hands down; above it they
   // are played out. kSolveWhenAffordable: solved when the time budget pays for
@@ -46,7 +46,7 @@ struct ScoreDdParams {
 };
 
 struct ScoreDdResult {
-  IsDdCardScore cards[8];  // ascending card order; score = (weighted) mean NS score minus EW
+  DedeCardScore cards[8];  // ascending card order; score = (weighted) mean NS score minus EW
   uint8_t count;           // 0 once the deal is over
   uint64_t worlds;         // worlds valued
   uint8_t best_card;
@@ -64,7 +64,7 @@ double solve_ms(int cards);
 // a score of 0 or 252 read as one team taking every trick.
 int score_difference(const GameState& world, int ns_points);
 
-// Chooses a card for the seat to move, as is_dd_search does, from the beliefs of `record`,
+// Chooses a card for the seat to move, as dede_search does, from the beliefs of `record`,
 // until the first of the two budgets is spent, each world weighted as `params.play_miss`
 // says. The deadline holds: a world whose solve runs past it is stopped through the
 // solver's interrupt check and left out (a world is then played out instead, if none was

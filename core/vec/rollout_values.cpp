@@ -20,7 +20,7 @@ void DedePlayer::record(const GameState& before, int action) {
 }
 
 int DedePlayer::card(const GameState& state, const DealHistory&, AgentCall& call) {
-  const auto result = is_dd_search(state, records_[state.current_player],
+  const auto result = dede_search(state, records_[state.current_player],
                                    call.workspace.solver_tables(),
                                    SearchBudget{0, {}, call.interrupt, worlds_}, call.rng);
   return result ? result->best_card : kAgentInterrupted;

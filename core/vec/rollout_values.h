@@ -9,7 +9,7 @@
 #include "engine/history.h"
 #include "engine/state.h"
 #include "play/dmc_net.h"
-#include "search/is_dd.h"
+#include "search/dede.h"
 #include "vec/seat_agents.h"
 
 namespace mirtal {
@@ -52,7 +52,7 @@ class DmcPlayer final : public RolloutPlayer {
   DmcNet& net_;
 };
 
-// IS-DD at a count of worlds per card, each seat with its own card beliefs, started where the
+// dede at a count of worlds per card, each seat with its own card beliefs, started where the
 // play-out starts (the calls before it inform no belief).
 class DedePlayer final : public RolloutPlayer {
  public:

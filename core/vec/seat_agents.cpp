@@ -75,7 +75,7 @@ int dede_card(const GameState& state, AgentCall& call) {
   DedeRecord& record = call.workspace.dede_record();  // no network: the beliefs alone
   record.beliefs = call.beliefs[state.current_player];
   const auto result =
-      is_dd_search(state, record, call.workspace.solver_tables(),
+      dede_search(state, record, call.workspace.solver_tables(),
                    SearchBudget{call.budget_ms, {}, call.interrupt, call.worlds}, call.rng);
   return result ? result->best_card : kAgentInterrupted;
 }

@@ -11,7 +11,7 @@
 #include "engine/state.h"
 #include "search/dd/dd_table.h"
 #include "base/interrupt.h"
-#include "search/is_dd.h"
+#include "search/dede.h"
 #include "search/mcts.h"
 #include "search/smart_ismcts.h"
 

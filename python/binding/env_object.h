@@ -14,7 +14,7 @@
 #include "play/dmc_net.h"
 #include "engine/state.h"
 #include "search/dd/dd_table.h"
-#include "search/is_dd.h"
+#include "search/dede.h"
 #include "search/mcts.h"
 #include "search/smart_ismcts.h"
 

@@ -84,7 +84,7 @@ PyObject* env_solve_all_suits(PyObject* self, PyObject*);
 PyObject* env_evaluate_hand(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
 
 // The sampled double-dummy search and its beliefs.
-// A loaded belief network for the Env and a copy for each IS-DD record already made.
+// A loaded belief network for the Env and a copy for each dede record already made.
 void install_belief_net(EnvCore& env, std::optional<BeliefNet>&& net);
 PyObject* env_dede_init(PyObject* self, PyObject*);
 PyObject* env_dede_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);

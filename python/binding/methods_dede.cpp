@@ -2,7 +2,7 @@
 // itself and the beliefs it samples from.
 #include "bid/eval/improved.h"
 #include "methods.h"
-#include "search/is_dd.h"
+#include "search/dede.h"
 
 namespace mirtal::py {
 
@@ -12,13 +12,13 @@ constexpr char kNotInitialised[] = "Call dede_init() first";
 
 // The search for the seat to move; none with a Python error set (a position the solver
 // cannot play out, or an interrupt).
-std::optional<IsDdResult> dede_search(EnvCore& env, SearchBudget budget) {
+std::optional<DedeResult> dede_for_env(EnvCore& env, SearchBudget budget) {
   if (env.state.phase == kPlaying && !playable_deal(env.state)) return std::nullopt;
   DedeRecord& record = (*env.dede_records)[env.state.current_player];
   DdTables& tables = env.solver_tables();
   return without_interpreter_lock([&](const InterruptCheck& interrupt) {
     budget.interrupt = interrupt;
-    return is_dd_search(env.state, record, tables, budget, env.rng);
+    return dede_search(env.state, record, tables, budget, env.rng);
   });
 }
 
@@ -34,7 +34,7 @@ PyObject* seat_card_table(const float (&table)[kNumSeats][kNumCards]) {
   return rows.release();
 }
 
-PyObject* card_score_list(const IsDdResult& result) {
+PyObject* card_score_list(const DedeResult& result) {
   Ref list(PyList_New(result.count));
   if (!list) return nullptr;
   for (int i = 0; i < result.count; ++i) {
@@ -81,7 +81,7 @@ PyObject* dede_answer(EnvCore& env, const SearchBudget& budget, SearchAnswer ans
   // The first solve of the Env makes its tables: running out of memory is a MemoryError.
   return guarded([&]() -> PyObject* {
     const double start = monotonic_ms();
-    const std::optional<IsDdResult> result = dede_search(env, budget);
+    const std::optional<DedeResult> result = dede_for_env(env, budget);
     if (!result) return nullptr;
     const double elapsed = monotonic_ms() - start;
     switch (answer) {

@@ -58,7 +58,7 @@ PyObject* pair(PyObject* first, PyObject* second) {
 using RolloutPlayers = std::variant<std::monostate, SeatAgentPlayer, DmcPlayer, DedePlayer>;
 
 // The card player of the play-outs named by a str argument (heuristic by default), made in
-// `players`: a seat agent, "dmc" (the Env's card network) or "dede:N" (IS-DD solving N worlds
+// `players`: a seat agent, "dmc" (the Env's card network) or "dede:N" (dede solving N worlds
 // a card); null with the exception set.
 RolloutPlayer* rollout_player(PyObject* object, EnvCore& env, RolloutPlayers& players) {
   std::string_view name;

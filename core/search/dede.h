@@ -40,13 +40,13 @@ void dede_record_action(DedeRecord& record, const GameState& before, int actor, 
 // A card that no world was solved for is scored as half the deal's points.
 constexpr float kUnsolvedCardScore = kDealPoints / 2.0f;
 
-struct IsDdCardScore {
+struct DedeCardScore {
   uint8_t card;
   float score;  // average final NS trick points reached when the card is played
 };
 
-struct IsDdResult {
-  IsDdCardScore cards[8];  // ascending card order; the solver's order for a single world
+struct DedeResult {
+  DedeCardScore cards[8];  // ascending card order; the solver's order for a single world
   uint8_t count;           // 0 once the deal is over
   uint64_t worlds;         // worlds solved
   uint8_t best_card;       // 0 once the deal is over
@@ -67,7 +67,7 @@ bool dede_weights(DedeRecord& record, const GameState& state, int observer, Worl
 // is answered at once; beliefs that leave one world solve it once; a finished deal has no
 // card. Polls the budget's interrupt between worlds and lends it to the solver for the length
 // of the search; an interrupted search returns none and leaves `rng` as it found it.
-std::optional<IsDdResult> is_dd_search(const GameState& state, DedeRecord& record,
+std::optional<DedeResult> dede_search(const GameState& state, DedeRecord& record,
                                        DdTables& tables, const SearchBudget& budget, Rng& rng);
 
 }  // namespace mirtal

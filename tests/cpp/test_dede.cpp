@@ -1,4 +1,4 @@
-#include "search/is_dd.h"
+#include "search/dede.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ GameState position_with_one_world(Rng& rng, int played) {
   }
 }
 
-void expect_cards_ascending_once(const IsDdResult& r, CardSet legal) {
+void expect_cards_ascending_once(const DedeResult& r, CardSet legal) {
   CardSet listed = 0;
   for (int i = 0; i < r.count; ++i) {
     if (i > 0) {
@@ -67,7 +67,7 @@ void expect_cards_ascending_once(const IsDdResult& r, CardSet legal) {
   EXPECT_EQ(listed, legal);
 }
 
-TEST(IsDd, BudgetScalesWithTheHand) {
+TEST(Dede, BudgetScalesWithTheHand) {
   const struct {
     uint32_t time_ms;
     int cards;
@@ -78,7 +78,7 @@ TEST(IsDd, BudgetScalesWithTheHand) {
     EXPECT_EQ(hand_share_ms(c.time_ms, c.cards), c.budget) << c.time_ms << " " << c.cards;
 }
 
-TEST(IsDd, NoChoiceIsAnsweredAtOnce) {
+TEST(Dede, NoChoiceIsAnsweredAtOnce) {
   Rng rng = seeded_rng(1);
   DdTables tables;
   // The last trick, and cards forced
@@ -92,7 +92,7 @@ TEST(IsDd, NoChoiceIsAnsweredAtOnce) {
     forced += card_count(s.hands[s.current_player]) > 1;
     DedeRecord record;
     dede_start_deal(record, s, s.current_player);
-    const auto r = is_dd_search(s, record, tables, SearchBudget{kLongBudget}, rng);
+    const auto r = dede_search(s, record, tables, SearchBudget{kLongBudget}, rng);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->count, 1);
     EXPECT_EQ(r->cards[0].card, lowest_card(legal));
@@ -107,7 +107,7 @@ TEST(IsDd, NoChoiceIsAnsweredAtOnce) {
   ASSERT_EQ(done.phase, kDone);
   DedeRecord unaware;
   for (const GameState& s : {done, random_deal(deals)}) {
-    const auto r = is_dd_search(s, unaware, tables, SearchBudget{kLongBudget}, rng);
+    const auto r = dede_search(s, unaware, tables, SearchBudget{kLongBudget}, rng);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->count, 0);
     EXPECT_EQ(r->worlds, 0u);
@@ -115,7 +115,7 @@ TEST(IsDd, NoChoiceIsAnsweredAtOnce) {
   }
 }
 
-TEST(IsDd, PinnedWorldNeedsOneHolderPerCardAndTrueHandSizes) {
+TEST(Dede, PinnedWorldNeedsOneHolderPerCardAndTrueHandSizes) {
   Rng deals = seeded_rng(3);
   const GameState s = open_position(deals, 13);
   const CardBeliefs seeing = seeing_beliefs(s);
@@ -147,7 +147,7 @@ TEST(IsDd, PinnedWorldNeedsOneHolderPerCardAndTrueHandSizes) {
     EXPECT_FALSE(pinned_world(s, beliefs));
 }
 
-TEST(IsDd, PinnedWorldIsSolvedOnceInTheSolversOrder) {
+TEST(Dede, PinnedWorldIsSolvedOnceInTheSolversOrder) {
   Rng rng = seeded_rng(4);
   DdTables tables, oracle_tables;
   for (int played : {0, 6, 13, 17, 22, 26}) {
@@ -156,7 +156,7 @@ TEST(IsDd, PinnedWorldIsSolvedOnceInTheSolversOrder) {
     DedeRecord record;
     record.beliefs = seeing_beliefs(s);
     const Rng before = rng;
-    const auto r = is_dd_search(s, record, tables, SearchBudget{kLongBudget}, rng);
+    const auto r = dede_search(s, record, tables, SearchBudget{kLongBudget}, rng);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->worlds, 1u);
     const DdRootResult exact = dd_solve_root(s, oracle_tables);
@@ -170,7 +170,7 @@ TEST(IsDd, PinnedWorldIsSolvedOnceInTheSolversOrder) {
   }
 }
 
-TEST(IsDd, SampledScoresAverageTheWorldsValues) {
+TEST(Dede, SampledScoresAverageTheWorldsValues) {
   // The voids leave one world: every sample is it, so each average is its exact value.
   Rng rng = seeded_rng(5);
   DdTables tables, oracle_tables;
@@ -178,7 +178,7 @@ TEST(IsDd, SampledScoresAverageTheWorldsValues) {
   for (int played : {20, 23, 25}) {
     Rng deals = seeded_rng(500 + played);
     const GameState s = position_with_one_world(deals, played);
-    const auto r = is_dd_search(s, unaware, tables, SearchBudget{8, {}, {}, 4}, rng);
+    const auto r = dede_search(s, unaware, tables, SearchBudget{8, {}, {}, 4}, rng);
     ASSERT_TRUE(r);
     EXPECT_GT(r->worlds, 0u);
     expect_cards_ascending_once(*r, legal_plays(s));
@@ -191,7 +191,7 @@ TEST(IsDd, SampledScoresAverageTheWorldsValues) {
   }
 }
 
-TEST(IsDd, WorldsTheBeliefsForbidAreDrawnUniformlyAndNoWorldLeavesTheLowestCard) {
+TEST(Dede, WorldsTheBeliefsForbidAreDrawnUniformlyAndNoWorldLeavesTheLowestCard) {
   // Beliefs that give no seat any hidden card: no single world, and the weighted draw fails at
   // its first card, so only the uniform draw can find worlds. Voids everywhere defeat it too.
   const struct {
@@ -215,7 +215,7 @@ TEST(IsDd, WorldsTheBeliefsForbidAreDrawnUniformlyAndNoWorldLeavesTheLowestCard)
       record.beliefs = CardBeliefs{};
       record.beliefs->observer = static_cast<uint8_t>(observer);
       ++teams_seen[team_of(observer)];
-      const auto r = is_dd_search(s, record, tables, SearchBudget{2, {}, {}, 3}, rng);
+      const auto r = dede_search(s, record, tables, SearchBudget{2, {}, {}, 3}, rng);
       ASSERT_TRUE(r) << c.what;
       expect_cards_ascending_once(*r, legal_plays(s));
       EXPECT_EQ(r->worlds > 0, c.expect_worlds) << c.what << " " << seed;
@@ -228,7 +228,7 @@ TEST(IsDd, WorldsTheBeliefsForbidAreDrawnUniformlyAndNoWorldLeavesTheLowestCard)
   }
 }
 
-TEST(IsDd, BestCardIsHighestForNsLowestForEw) {
+TEST(Dede, BestCardIsHighestForNsLowestForEw) {
   Rng rng = seeded_rng(6);
   DdTables tables;
   int teams_seen[2] = {};
@@ -237,7 +237,7 @@ TEST(IsDd, BestCardIsHighestForNsLowestForEw) {
     const GameState s = open_position(deals, 14 + seed % 7);
     DedeRecord record;
     dede_start_deal(record, s, s.current_player);
-    const auto r = is_dd_search(s, record, tables, SearchBudget{4, {}, {}, 3}, rng);
+    const auto r = dede_search(s, record, tables, SearchBudget{4, {}, {}, 3}, rng);
     ASSERT_TRUE(r);
     expect_cards_ascending_once(*r, legal_plays(s));
     const bool ns = team_of(s.current_player) == 0;
@@ -256,7 +256,7 @@ TEST(IsDd, BestCardIsHighestForNsLowestForEw) {
   EXPECT_GT(teams_seen[1], 0);
 }
 
-TEST(IsDd, WorldsKeepVoidsHandSizesAndWhatTheObserverKnows) {
+TEST(Dede, WorldsKeepVoidsHandSizesAndWhatTheObserverKnows) {
   Rng rng = seeded_rng(7);
   int voids_seen = 0, worlds = 0;
   for (int seed = 0; seed < 40; ++seed) {
@@ -299,7 +299,7 @@ BeliefNet random_belief_net() {
   return belief_net(*build_network(kBeliefNetwork, test::random_floats(21, kFloats, 0.05f), shape).value);
 }
 
-TEST(IsDd, RecordsFollowTheDealAndUseANetworkOnlyFromADealsStart) {
+TEST(Dede, RecordsFollowTheDealAndUseANetworkOnlyFromADealsStart) {
   Rng deals = seeded_rng(10);
   GameState s = random_deal(deals);
   DealHistory stepped;
@@ -364,7 +364,7 @@ struct Countdown {
   }
 };
 
-TEST(IsDd, InterruptedSearchReturnsNothingAndLeavesTheGenerator) {
+TEST(Dede, InterruptedSearchReturnsNothingAndLeavesTheGenerator) {
   Rng deals = seeded_rng(8);
   const GameState s = open_position(deals, 16);
   DedeRecord record;
@@ -374,7 +374,7 @@ TEST(IsDd, InterruptedSearchReturnsNothingAndLeavesTheGenerator) {
     Countdown countdown{0, allowed};
     Rng rng = seeded_rng(9);
     const Rng before = rng;
-    EXPECT_FALSE(is_dd_search(s, record, tables,
+    EXPECT_FALSE(dede_search(s, record, tables,
                               SearchBudget{kForever, {}, {Countdown::stop, &countdown}}, rng));
     EXPECT_EQ(countdown.polls, allowed + 1);
     EXPECT_EQ(Rng(before).next(), rng.next());
@@ -386,7 +386,7 @@ TEST(IsDd, InterruptedSearchReturnsNothingAndLeavesTheGenerator) {
   Countdown never{0, std::numeric_limits<int>::max()};
   Rng rng = seeded_rng(13);
   const auto r =
-      is_dd_search(lead, record, tables, SearchBudget{40, {}, {Countdown::stop, &never}}, rng);
+      dede_search(lead, record, tables, SearchBudget{40, {}, {Countdown::stop, &never}}, rng);
   ASSERT_TRUE(r);
   EXPECT_GT(static_cast<uint64_t>(never.polls), 2 * r->worlds);
   EXPECT_FALSE(tables.interrupt()) << "the check is the search's only while it runs";
@@ -403,7 +403,7 @@ struct JumpingClock {
 
 // A count budget solves exactly its worlds and never reads the clock; a time budget stops
 // the world under way at the deadline, as an interrupt stops it, and leaves it out.
-TEST(IsDd, CountBudgetAndDeadline) {
+TEST(Dede, CountBudgetAndDeadline) {
   Rng deals = seeded_rng(14);
   const GameState lead = open_position(deals, 0);
   DedeRecord record;
@@ -413,7 +413,7 @@ TEST(IsDd, CountBudgetAndDeadline) {
   for (int ticks : {0, 1000}) {
     JumpingClock clock{ticks};
     Rng rng = seeded_rng(15);
-    const auto r = is_dd_search(lead, record, tables,
+    const auto r = dede_search(lead, record, tables,
                                 SearchBudget{1, {JumpingClock::now, &clock}, {}, 3}, rng);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->worlds, 3u);
@@ -426,7 +426,7 @@ TEST(IsDd, CountBudgetAndDeadline) {
   // Two readings before the first world, the third one in its solve: past the deadline.
   JumpingClock clock{2};
   Rng rng = seeded_rng(15);
-  const auto cut = is_dd_search(lead, record, tables,
+  const auto cut = dede_search(lead, record, tables,
                                 SearchBudget{kForever, {JumpingClock::now, &clock}, {}}, rng);
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->worlds, 0u);

@@ -1,4 +1,4 @@
-#include "search/is_dd.h"
+#include "search/dede.h"
 
 #include "engine/play.h"
 #include "search/determinize.h"
@@ -16,21 +16,21 @@ bool better_for(int seat, float score, float best) {
   return team_of(seat) == 0 ? score > best : score < best;
 }
 
-IsDdResult single_world_result(const GameState& world, DdTables& tables) {
+DedeResult single_world_result(const GameState& world, DdTables& tables) {
   const DdRootResult root = dd_solve_root(world, tables);
-  IsDdResult result{};
+  DedeResult result{};
   result.count = root.count;
   result.worlds = 1;
   result.best_card = root.best_card;
   for (int i = 0; i < root.count; ++i)
     result.cards[i] =
-        IsDdCardScore{root.entries[i].card, static_cast<float>(root.entries[i].value)};
+        DedeCardScore{root.entries[i].card, static_cast<float>(root.entries[i].value)};
   return result;
 }
 
 // Worlds drawn and solved until the budget is spent, each legal card scored by its average.
 // A timed search drops the world its deadline cut short.
-std::optional<IsDdResult> sampled_result(const GameState& state, DedeRecord& record,
+std::optional<DedeResult> sampled_result(const GameState& state, DedeRecord& record,
                                          CardSet legal, DdTables& tables,
                                          const SearchBudget& budget, Rng& rng) {
   const int observer = state.current_player;
@@ -42,7 +42,7 @@ std::optional<IsDdResult> sampled_result(const GameState& state, DedeRecord& rec
   // Sums of many worlds' values outgrow the 24 bits a float holds exactly.
   int64_t sums[kNumCards] = {};
   uint64_t counts[kNumCards] = {};
-  IsDdResult result{};
+  DedeResult result{};
   Rng draws = rng;
   const bool counted = budget.worlds != 0;
   DeadlineCheck deadline{
@@ -82,7 +82,7 @@ std::optional<IsDdResult> sampled_result(const GameState& state, DedeRecord& rec
     // One rounding, from the exact quotient to single precision.
     const double average = static_cast<double>(sums[card]) / static_cast<double>(counts[card]);
     const float score = counts[card] ? static_cast<float>(average) : kUnsolvedCardScore;
-    result.cards[result.count++] = IsDdCardScore{static_cast<uint8_t>(card), score};
+    result.cards[result.count++] = DedeCardScore{static_cast<uint8_t>(card), score};
   }
   result.best_card = result.cards[0].card;
   float best = result.cards[0].score;
@@ -140,14 +140,14 @@ std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs&
   return world;
 }
 
-std::optional<IsDdResult> is_dd_search(const GameState& state, DedeRecord& record,
+std::optional<DedeResult> dede_search(const GameState& state, DedeRecord& record,
                                        DdTables& tables, const SearchBudget& budget, Rng& rng) {
-  IsDdResult result{};
+  DedeResult result{};
   const CardSet legal = state.phase == kPlaying ? legal_plays(state) : 0;
   if (legal == 0) return result;
   if (card_count(legal) == 1) {
     result.count = 1;
-    result.cards[0] = IsDdCardScore{static_cast<uint8_t>(lowest_card(legal)), kUnsolvedCardScore};
+    result.cards[0] = DedeCardScore{static_cast<uint8_t>(lowest_card(legal)), kUnsolvedCardScore};
     result.best_card = result.cards[0].card;
     return result;
   }

@@ -17,7 +17,7 @@
 #include "engine/rng.h"
 #include "engine/setup.h"
 #include "play/heuristic_play.h"
-#include "search/is_dd.h"
+#include "search/dede.h"
 #include "search/score_dd.h"
 #include "search/dd/solver.h"
 
@@ -81,7 +81,7 @@ std::array<Rate, 2> worlds_per_second(std::vector<Position>& stage, Rng& rng) {
       DdTables& tables = variant == 0 ? own_tables[observer] : shared_table;
       const Clock::time_point start = Clock::now();
       const auto result =
-          is_dd_search(p.state, p.records[observer], tables, SearchBudget{kBudgetMs}, rng);
+          dede_search(p.state, p.records[observer], tables, SearchBudget{kBudgetMs}, rng);
       rates[variant].worlds += result->worlds;
       rates[variant].ms += ms_since(start);
     }
@@ -131,7 +131,7 @@ void deadline_overrun(std::vector<Position>& stage, uint32_t budget_ms, Rng& rng
       const double share = static_cast<double>(
           hand_share_ms(budget_ms, card_count(p.state.hands[observer])));
       const Clock::time_point start = Clock::now();
-      worlds += is_dd_search(p.state, p.records[observer], tables, SearchBudget{budget_ms}, rng)
+      worlds += dede_search(p.state, p.records[observer], tables, SearchBudget{budget_ms}, rng)
                     ->worlds;
       ratios.push_back(ms_since(start) / share);
     }
