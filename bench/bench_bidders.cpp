@@ -22,7 +22,7 @@ volatile uint64_t sink;
 
 constexpr std::pair<const char*, Bidder> kBidders[] = {
     {"improved_v2", default_bid},   {"improved_v1", improved_v1_bid}, {"vilo", vilo_bid},
-    {"razez_aruv", razez_aruv_bid}, {"roveruzu", roveruzu_bid},    {"maxi", maxi_bid}};
+    {"razez_aruv", razez_aruv_bid}, {"roveruzu", roveruzu_bid},       {"maxi", maxi_bid}};
 
 void measure(const char* set_name, const std::vector<GameState>& positions) {
   constexpr int kRepeats = 10;

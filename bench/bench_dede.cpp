@@ -17,9 +17,9 @@
 #include "engine/rng.h"
 #include "engine/setup.h"
 #include "play/heuristic_play.h"
+#include "search/dd/solver.h"
 #include "search/dede.h"
 #include "search/score_dd.h"
-#include "search/dd/solver.h"
 
 using namespace mirtal;
 
@@ -113,10 +113,11 @@ void root_against_full_solve(const char* name, const std::vector<Position>& stag
     ratios.push_back(root / full);
   }
   std::sort(ratios.begin(), ratios.end());
-  std::printf("%s: dd_solve_root %.3f ms, full-window solve %.3f ms per world (%d worlds): "
-              "%.2fx in total, median %.2fx\n",
-              name, root_ms / worlds.size(), full_ms / worlds.size(), kWorldsTimed,
-              root_ms / full_ms, ratios[ratios.size() / 2]);
+  std::printf(
+      "%s: dd_solve_root %.3f ms, full-window solve %.3f ms per world (%d worlds): "
+      "%.2fx in total, median %.2fx\n",
+      name, root_ms / worlds.size(), full_ms / worlds.size(), kWorldsTimed, root_ms / full_ms,
+      ratios[ratios.size() / 2]);
 }
 
 // Elapsed time over the hand's share of the budget, searches from the opening lead.
@@ -128,19 +129,19 @@ void deadline_overrun(std::vector<Position>& stage, uint32_t budget_ms, Rng& rng
   for (int round = 0; round < kRounds; ++round)
     for (Position& p : stage) {
       const int observer = p.state.current_player;
-      const double share = static_cast<double>(
-          hand_share_ms(budget_ms, card_count(p.state.hands[observer])));
+      const double share =
+          static_cast<double>(hand_share_ms(budget_ms, card_count(p.state.hands[observer])));
       const Clock::time_point start = Clock::now();
-      worlds += dede_search(p.state, p.records[observer], tables, SearchBudget{budget_ms}, rng)
-                    ->worlds;
+      worlds +=
+          dede_search(p.state, p.records[observer], tables, SearchBudget{budget_ms}, rng)->worlds;
       ratios.push_back(ms_since(start) / share);
     }
   std::sort(ratios.begin(), ratios.end());
-  std::printf("opening lead, action_dede(%u), %zu searches: elapsed / share median %.3fx, p99 "
-              "%.3fx, max %.3fx; %.2f worlds per search\n",
-              budget_ms, ratios.size(), ratios[ratios.size() / 2],
-              ratios[ratios.size() * 99 / 100], ratios.back(),
-              static_cast<double>(worlds) / ratios.size());
+  std::printf(
+      "opening lead, action_dede(%u), %zu searches: elapsed / share median %.3fx, p99 "
+      "%.3fx, max %.3fx; %.2f worlds per search\n",
+      budget_ms, ratios.size(), ratios[ratios.size() / 2], ratios[ratios.size() * 99 / 100],
+      ratios.back(), static_cast<double>(worlds) / ratios.size());
 }
 
 // What the card a world's cheap valuation chooses loses in that world against its best
@@ -180,9 +181,10 @@ double regret_in_own_world(const std::vector<Position>& stage, WorldValuation ch
 void world_cost_by_cards_left(Rng& rng) {
   constexpr WorldValuation kValuations[] = {WorldValuation::kSolved, WorldValuation::kPlayedOut,
                                             WorldValuation::kContractSolved};
-  std::printf("cards left: us per world solved / played out / contract solved, and the score "
-              "points the last two lose in their own world (%d positions each)\n",
-              kPositions);
+  std::printf(
+      "cards left: us per world solved / played out / contract solved, and the score "
+      "points the last two lose in their own world (%d positions each)\n",
+      kPositions);
   DdTables tables;
   for (int played = 0; played <= 24; played += 4) {
     std::vector<Position> stage = positions(played);
@@ -221,9 +223,10 @@ int main() {
   for (const auto& stage : stages) {
     std::vector<Position> states = positions(stage.cards_played);
     const std::array<Rate, 2> rates = worlds_per_second(states, rng);
-    std::printf("%s, action_dede(%u): %.0f worlds/s with a table per observer, "
-                "%.0f with one shared\n",
-                stage.name, kBudgetMs, rates[0].per_second(), rates[1].per_second());
+    std::printf(
+        "%s, action_dede(%u): %.0f worlds/s with a table per observer, "
+        "%.0f with one shared\n",
+        stage.name, kBudgetMs, rates[0].per_second(), rates[1].per_second());
     root_against_full_solve(stage.name, states, rng);
   }
   world_cost_by_cards_left(rng);

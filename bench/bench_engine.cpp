@@ -34,14 +34,17 @@ int main() {
     random_playout(s, rng, score);
     score_sum += static_cast<uint64_t>(score[0] + score[1]);
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::printf("random complete deals per second: %.0f\n", kDeals / seconds);
   std::printf("nanoseconds per deal: %.1f\n", seconds * 1e9 / kDeals);
   const double actions_per_deal = static_cast<double>(signature.actions) / kEngineSignatureDeals;
-  std::printf("nanoseconds per action (deal included): %.2f\n", seconds * 1e9 / (actions_per_deal * kDeals));
+  std::printf("nanoseconds per action (deal included): %.2f\n",
+              seconds * 1e9 / (actions_per_deal * kDeals));
   std::printf("actions per deal: %.2f\n", actions_per_deal);
   std::printf("score sum of the timed deals: %llu\n", static_cast<unsigned long long>(score_sum));
-  std::printf("signature: %llu actions, score sum %llu\n", static_cast<unsigned long long>(signature.actions),
+  std::printf("signature: %llu actions, score sum %llu\n",
+              static_cast<unsigned long long>(signature.actions),
               static_cast<unsigned long long>(signature.score_sum));
 }

@@ -51,10 +51,13 @@ int main() {
   unsigned sink = 0;
   const double legal = ns_per_call(states, kRounds, legal_plays, sink);
   const double heuristic = ns_per_call(states, kRounds, heuristic_play, sink);
-  const double playout = ns_per_call(states, kRounds / 10, [](GameState state) {
-    while (state.phase == kPlaying) play_card(state, heuristic_play(state));
-    return state.points[0];
-  }, sink);
+  const double playout = ns_per_call(
+      states, kRounds / 10,
+      [](GameState state) {
+        while (state.phase == kPlaying) play_card(state, heuristic_play(state));
+        return state.points[0];
+      },
+      sink);
   std::printf("positions: %zu\n", states.size());
   std::printf("legal_plays ns/call: %.1f\n", legal);
   std::printf("heuristic_play ns/call: %.1f\n", heuristic);

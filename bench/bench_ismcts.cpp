@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench_timing.h"
 #include "belief/card_beliefs.h"
+#include "bench_timing.h"
 #include "bid/eval/improved.h"
 #include "engine/actions.h"
 #include "engine/deal.h"
@@ -46,10 +46,12 @@ std::vector<Position> positions(int cards, int count) {
     Position p;
     p.state = random_deal(rng);
     for (int seat = 0; seat < kNumSeats; ++seat) p.beliefs[seat] = init_card_beliefs(p.state, seat);
-    for (int played = 0; p.state.phase == kBidding || (p.state.phase == kPlaying && played < cards);) {
+    for (int played = 0;
+         p.state.phase == kBidding || (p.state.phase == kPlaying && played < cards);) {
       const bool bidding = p.state.phase == kBidding;
       const int action = bidding ? default_bid(p.state) : heuristic_play(p.state);
-      for (CardBeliefs& b : p.beliefs) update_card_beliefs(b, p.state, p.state.current_player, action);
+      for (CardBeliefs& b : p.beliefs)
+        update_card_beliefs(b, p.state, p.state.current_player, action);
       apply_action(p.state, action);
       played += !bidding;
     }
@@ -82,8 +84,11 @@ void measure_samplers(const char* stage, const std::vector<Position>& states) {
     std::sort(ns_per_draw, ns_per_draw + kRepeats);
     const double ns = ns_per_draw[kRepeats / 2];
     const double success = static_cast<double>(worlds) / draws;
-    std::printf("%-17s %-8s sampler: %5.2fM worlds/s; %4.0f ns/draw (median of %d), %5.1f%% of draws give a world\n",
-                stage, weighted ? "weighted" : "uniform", 1e3 / ns * success, ns, kRepeats, 100.0 * success);
+    std::printf(
+        "%-17s %-8s sampler: %5.2fM worlds/s; %4.0f ns/draw (median of %d), %5.1f%% of draws give "
+        "a world\n",
+        stage, weighted ? "weighted" : "uniform", 1e3 / ns * success, ns, kRepeats,
+        100.0 * success);
   }
 }
 
@@ -92,10 +97,13 @@ struct SearchFigures {
   double ms = 0.0, worst_overrun_ms = 0.0;
 };
 
-void print_figures(const char* stage, const char* name, const SearchFigures& f, double oracle_rate) {
+void print_figures(const char* stage, const char* name, const SearchFigures& f,
+                   double oracle_rate) {
   const double rate = f.simulations / f.ms;
-  std::printf("%-17s %-6s(%u): %6.1f worlds/ms, %6.0f simulations/ms (%.2f x oracle), worst overrun %.2f ms\n",
-              stage, name, kBudgetMs, f.worlds / f.ms, rate, rate / oracle_rate, f.worst_overrun_ms);
+  std::printf(
+      "%-17s %-6s(%u): %6.1f worlds/ms, %6.0f simulations/ms (%.2f x oracle), worst overrun %.2f "
+      "ms\n",
+      stage, name, kBudgetMs, f.worlds / f.ms, rate, rate / oracle_rate, f.worst_overrun_ms);
 }
 
 // Position by position, so that the machine's load falls on every figure alike: the naive
@@ -125,7 +133,8 @@ void measure_searches(const char* stage, const std::vector<Position>& states) {
 
     auto start = Clock::now();
     oracle.simulations +=
-        mcts_search(tree, p.state, MctsParams{kBudgetMs * kOracleSimulationsPerMs, kOracleExploration})
+        mcts_search(tree, p.state,
+                    MctsParams{kBudgetMs * kOracleSimulationsPerMs, kOracleExploration})
             .root_visits;
     oracle.ms += ms_since(start);
 
@@ -134,14 +143,17 @@ void measure_searches(const char* stage, const std::vector<Position>& states) {
       if (const auto world = determinize_uniform(p.state, observer, rng)) worlds.push_back(*world);
     const MctsParams params{ismcts_simulations_per_world(cards), kOracleExploration};
     start = Clock::now();
-    for (const GameState& world : worlds) alone.simulations += mcts_search(tree, world, params).root_visits;
+    for (const GameState& world : worlds)
+      alone.simulations += mcts_search(tree, world, params).root_visits;
     alone.ms += ms_since(start);
     alone.worlds += worlds.size();
   }
-  const double oracle_rate = oracle.simulations / oracle.ms, alone_rate = alone.simulations / alone.ms;
-  std::printf("%-17s oracle(%u): %6.0f simulations/ms in one tree; the worlds alone, drawn "
-              "beforehand: %6.0f simulations/ms\n",
-              stage, kBudgetMs, oracle_rate, alone_rate);
+  const double oracle_rate = oracle.simulations / oracle.ms,
+               alone_rate = alone.simulations / alone.ms;
+  std::printf(
+      "%-17s oracle(%u): %6.0f simulations/ms in one tree; the worlds alone, drawn "
+      "beforehand: %6.0f simulations/ms\n",
+      stage, kBudgetMs, oracle_rate, alone_rate);
   print_figures(stage, "naive", naive, oracle_rate);
   print_figures(stage, "smart", smart, oracle_rate);
   std::printf("%-17s naive and smart at %.2f and %.2f x the worlds searched alone\n", stage,
@@ -155,7 +167,9 @@ int main() {
     const char* name;
     int cards_played;
   } stages[] = {{"opening lead", 0}, {"after two tricks", 8}, {"four tricks left", 16}};
-  for (const auto& stage : stages) measure_samplers(stage.name, positions(stage.cards_played, kPositions));
   for (const auto& stage : stages)
-    if (stage.cards_played != 8) measure_searches(stage.name, positions(stage.cards_played, kPositions));
+    measure_samplers(stage.name, positions(stage.cards_played, kPositions));
+  for (const auto& stage : stages)
+    if (stage.cards_played != 8)
+      measure_searches(stage.name, positions(stage.cards_played, kPositions));
 }

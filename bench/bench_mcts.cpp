@@ -25,7 +25,8 @@ int main() {
       const MctsParams params{time_ms * kOracleSimulationsPerMs, kOracleExploration};
       const auto start = std::chrono::steady_clock::now();
       for (const GameState& state : states) mcts_search(tree, state, params);
-      const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+      const std::chrono::duration<double, std::milli> elapsed =
+          std::chrono::steady_clock::now() - start;
       std::printf("%s, t=%u: %.0f simulations/ms\n", stage.name, time_ms,
                   params.iterations * static_cast<double>(states.size()) / elapsed.count());
     }

@@ -14,8 +14,8 @@
 #include "engine/deal.h"
 #include "engine/history.h"
 #include "engine/play_observation.h"
-#include "play/dmc_net.h"
 #include "nn/linear_kernels.h"
+#include "play/dmc_net.h"
 
 using namespace mirtal;
 
@@ -178,7 +178,9 @@ int main() {
   });
   const DenseShape slots_shape{411, 1024, 3, 32, true};
   Outcome<DmcNet> slots{
-      DmcNet{*build_network(kDmcNetwork, random_floats(dense_float_count(slots_shape), 4), slots_shape).value},
+      DmcNet{
+          *build_network(kDmcNetwork, random_floats(dense_float_count(slots_shape), 4), slots_shape)
+               .value},
       ""};
   const double slot_decision = median_us(kRepeats, [&] {
     const auto& [s, h] = plays[next++ % plays.size()];
@@ -187,7 +189,9 @@ int main() {
 
   const DenseShape bid_shape{108, 512, 3, 43, true};
   Outcome<BidNet> bid{
-      BidNet{*build_network(kBidNetwork, random_floats(dense_float_count(bid_shape), 5), bid_shape).value}, ""};
+      BidNet{*build_network(kBidNetwork, random_floats(dense_float_count(bid_shape), 5), bid_shape)
+                  .value},
+      ""};
   const double bid_decision = median_us(kRepeats, [&] {
     const auto& [s, h] = bids[next++ % bids.size()];
     alignas(64) float obs[kLargestBidObservation];
@@ -197,7 +201,9 @@ int main() {
 
   const DenseShape belief_shape{330, 512, 2, 96, false};
   Outcome<BeliefNet> belief{
-      belief_net(*build_network(kBeliefNetwork, random_floats(dense_float_count(belief_shape), 6), belief_shape).value),
+      belief_net(*build_network(kBeliefNetwork, random_floats(dense_float_count(belief_shape), 6),
+                                belief_shape)
+                      .value),
       ""};
   const double belief_query = median_us(kRepeats, [&] {
     const auto& [s, h] = plays[next++ % plays.size()];

@@ -11,9 +11,9 @@ time of whole deals, the heuristic opponents' moves included, over their actions
 import random
 import time
 
-from _mirtal import Env
 from pettingzoo.utils.wrappers import OrderEnforcingWrapper
 
+from _mirtal import Env
 from mirtal import arena, deal, seeding
 from mirtal import pettingzoo as mpz
 from mirtal.gymnasium import CoincheEnv

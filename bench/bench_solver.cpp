@@ -77,8 +77,7 @@ std::vector<GameState> trick_starts(int count, int tricks_left) {
   std::vector<GameState> positions;
   for (int i = 0; i < count; ++i) {
     GameState s = dd_fresh_deal(random_deal(rng), i % 4);
-    while (s.completed_tricks() < 8 - tricks_left)
-      play_card(s, random_member(rng, legal_plays(s)));
+    while (s.completed_tricks() < 8 - tricks_left) play_card(s, random_member(rng, legal_plays(s)));
     positions.push_back(s);
   }
   return positions;

@@ -9,7 +9,6 @@ import argparse
 import statistics
 
 import _mirtal
-
 from mirtal import seeding
 
 BUDGETS = (10, 50)

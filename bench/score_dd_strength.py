@@ -18,7 +18,6 @@ import functools
 import sys
 
 import _mirtal
-
 from mirtal import agents, arena
 
 # (side A, side B, budget in ms for a full hand)

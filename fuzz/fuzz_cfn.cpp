@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::exercise_rules(reading.state, reading.history);
   const std::string line = to_cfn(reading.state);
   const CfnReading back = from_cfn(line);
-  if (back.error.empty()) fuzz::require(to_cfn(back.state) == line, "a written line reads back to itself", reading.state);
+  if (back.error.empty())
+    fuzz::require(to_cfn(back.state) == line, "a written line reads back to itself", reading.state);
   return 0;
 }

@@ -36,7 +36,16 @@ bool shares_a_card(const GameState& s) {
   return card_count(seen) != count;
 }
 
-enum Operation { kRandomDeal, kDealHands, kSetContract, kStartPlay, kSave, kRestore, kNotation, kStep };
+enum Operation {
+  kRandomDeal,
+  kDealHands,
+  kSetContract,
+  kStartPlay,
+  kSave,
+  kRestore,
+  kNotation,
+  kStep
+};
 
 }  // namespace
 
@@ -82,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string line = to_cfn(state);
         CfnReading reading = from_cfn(line);
         // Only hands that share a card (as analysis set-ups may hold them) make no line.
-        fuzz::require(reading.error.empty() || shares_a_card(state), "a line written reads back", state);
+        fuzz::require(reading.error.empty() || shares_a_card(state), "a line written reads back",
+                      state);
         if (reading.error.empty()) {
           fuzz::require(to_cfn(reading.state) == line, "a line read back writes itself", state);
           state = reading.state;
@@ -91,10 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       default:
-        if (const uint64_t legal = legal_action_set(state)) step_recorded(state, history, input.member(legal));
+        if (const uint64_t legal = legal_action_set(state))
+          step_recorded(state, history, input.member(legal));
     }
     fuzz::require_accepted(state, "an operation");
-    fuzz::require(history.plays.size() <= 32 && history.bids.size() <= kMaxBidRecords, "history bounded", state);
+    fuzz::require(history.plays.size() <= 32 && history.bids.size() <= kMaxBidRecords,
+                  "history bounded", state);
   }
   // What the agents make of an accepted record is the image target's work; here they see the
   // record with the history the operations left.

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       update_card_beliefs(seen, state, state.current_player, action);
       for (const auto& row : seen.weights)
         for (float weight : row)
-          fuzz::require(weight >= 0.0f && std::isfinite(weight), "beliefs finite, not negative", state);
+          fuzz::require(weight >= 0.0f && std::isfinite(weight), "beliefs finite, not negative",
+                        state);
     }
     step_recorded(state, history, action);
     fuzz::require_accepted(state, "a step");

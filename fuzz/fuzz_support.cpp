@@ -20,10 +20,10 @@
 #include "play/heuristic_play.h"
 #include "play/maxi_play.h"
 #include "search/dd/dd_moves.h"
+#include "search/dd/solver.h"
 #include "search/determinize.h"
 #include "search/mcts.h"
 #include "search/rollout.h"
-#include "search/dd/solver.h"
 
 namespace mirtal::fuzz {
 
@@ -79,10 +79,15 @@ int cards_in_hands(const GameState& s) {
 void exercise_rules(const GameState& s, const DealHistory& history) {
   const uint64_t legal = legal_action_set(s);
   // The bidders answer in every phase, as their methods do; in the bidding, with a legal action.
-  const int bids[] = {improved_v2_bid(s, kImprovedV2DefL1), improved_v1_bid(s), vilo_bid(s),
-                      razez_aruv_bid(s), roveruzu_bid(s), maxi_bid(s)};
+  const int bids[] = {improved_v2_bid(s, kImprovedV2DefL1),
+                      improved_v1_bid(s),
+                      vilo_bid(s),
+                      razez_aruv_bid(s),
+                      roveruzu_bid(s),
+                      maxi_bid(s)};
   for (int bid : bids)
-    if (s.phase == kBidding) require(bid >= 0 && bid < 64 && (legal >> bid & 1), "a bidder's action is legal", s);
+    if (s.phase == kBidding)
+      require(bid >= 0 && bid < 64 && (legal >> bid & 1), "a bidder's action is legal", s);
   for (int seat = 0; seat < 4; ++seat) {
     const BestSuit best = best_trump_suit(s.hands[seat], -1);
     require(best.suit >= 0 && best.suit < 4, "the best trump suit is a suit", s);
@@ -90,7 +95,8 @@ void exercise_rules(const GameState& s, const DealHistory& history) {
   if (s.phase == kPlaying) {
     require((reduce_equivalent_cards(s, legal) & ~legal) == 0, "reduced cards are legal", s);
     if (legal) {
-      require(contains(static_cast<CardSet>(legal), heuristic_play(s)), "heuristic card is legal", s);
+      require(contains(static_cast<CardSet>(legal), heuristic_play(s)), "heuristic card is legal",
+              s);
       require(contains(static_cast<CardSet>(legal), maxi_play(s)), "maxi card is legal", s);
     }
   }
@@ -98,7 +104,8 @@ void exercise_rules(const GameState& s, const DealHistory& history) {
   encode_play_observation(s, history, observation);
   // Within 0..1, but for the points: overlapping analysis hands can score a card twice.
   const auto points_share = [&](float value) {
-    return value == static_cast<float>(s.points[0]) / 252.0f || value == static_cast<float>(s.points[1]) / 252.0f;
+    return value == static_cast<float>(s.points[0]) / 252.0f ||
+           value == static_cast<float>(s.points[1]) / 252.0f;
   };
   for (float value : observation)
     require(value >= 0.0f && (value <= 1.0f || points_share(value)), "observation within 0..1", s);
@@ -126,7 +133,8 @@ void exercise_agents(const GameState& s, const DealHistory& history, FuzzInput& 
   const uint8_t cap = input.byte();
   const MctsParams params{iterations, kOracleExploration, cap & 0x80 ? kMctsMaxEdges : cap};
   const MctsResult result = mcts_search(tree, s, params);
-  require(contains(legal, result.best_action) && result.root_visits == iterations, "tree search", s);
+  require(contains(legal, result.best_action) && result.root_visits == iterations, "tree search",
+          s);
   // Worlds for the seat to move, drawn uniformly and from its beliefs: every world is a deal
   // the searches can play out, the seat's own hand kept.
   const int me = s.current_player;

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path root = argv[1];
-  for (const char* target : {"cfn", "state_image", "engine_ops"}) std::filesystem::create_directories(root / target);
+  for (const char* target : {"cfn", "state_image", "engine_ops"})
+    std::filesystem::create_directories(root / target);
 
   Rng rng = seeded(1);
   std::vector<GameState> positions;
@@ -79,7 +80,8 @@ int main(int argc, char** argv) {
     // The image, then bytes that choose the play-out's actions.
     uint8_t image[kStateBytes + 48];
     std::memcpy(image, &state, kStateBytes);
-    for (size_t i = kStateBytes; i < sizeof image; ++i) image[i] = static_cast<uint8_t>(rng.next_u32());
+    for (size_t i = kStateBytes; i < sizeof image; ++i)
+      image[i] = static_cast<uint8_t>(rng.next_u32());
     write(root / "state_image" / name, image, sizeof image);
   }
 
@@ -89,10 +91,10 @@ int main(int argc, char** argv) {
       std::vector<uint8_t>(80, 9),                                    // bid and play on
       {1, 2, 3, 4, 5, 6, 7, 8, 2, 1, 12, 3, 1, 1, 3, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9},
       {1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 4, 9, 9, 5, 9, 9, 5, 9, 9, 5, 9, 9, 6, 9, 9},
-      {1, 2, 3, 4, 5, 6, 7, 8, 1, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 2, 3,
-       3, 2, 1, 9, 9, 9, 9, 9, 9, 9, 9},                              // one suit each, played
-      {1, 2, 3, 4, 5, 6, 7, 8, 1, 7, 1, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 1, 10, 0, 0,
-       0, 3, 9, 9, 9, 9, 9, 6, 4, 9, 5, 9},                           // short, overlapping hands
+      {1, 2, 3, 4, 5,   6, 7, 8, 1, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255,
+       0, 0, 0, 0, 255, 0, 2, 3, 3, 2,   1, 9, 9, 9, 9,   9, 9, 9, 9},  // one suit each, played
+      {1, 2, 3, 4, 5, 6, 7,  8, 1, 7, 1, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+       0, 0, 0, 0, 2, 1, 10, 0, 0, 0, 3, 9, 9, 9, 9, 9, 6, 4, 9, 5, 9},  // short, overlapping hands
   };
   for (size_t i = 0; i < streams.size(); ++i)
     write(root / "engine_ops" / ("seed" + std::to_string(i)), streams[i].data(), streams[i].size());

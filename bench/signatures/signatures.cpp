@@ -10,8 +10,8 @@
 #include "engine/scoring.h"
 #include "engine/setup.h"
 #include "play/heuristic_play.h"
-#include "search/mcts.h"
 #include "search/dd/solver.h"
+#include "search/mcts.h"
 
 namespace mirtal {
 
@@ -84,7 +84,8 @@ uint64_t mcts_signature() {
   for (int cards_played : {0, 16})
     for (const GameState& state : mcts_positions(cards_played)) {
       const MctsResult result = mcts_search(tree, state, params);
-      for (int i = 0; i < result.edge_count; ++i) signature = (signature ^ result.edges[i].visits) * kFnvPrime;
+      for (int i = 0; i < result.edge_count; ++i)
+        signature = (signature ^ result.edges[i].visits) * kFnvPrime;
     }
   return signature;
 }
@@ -92,7 +93,8 @@ uint64_t mcts_signature() {
 uint64_t bidder_signature(Bidder bidder, const std::vector<GameState>& positions, int repeats) {
   uint64_t answers = 0;
   for (int repeat = 0; repeat < repeats; ++repeat)
-    for (const GameState& s : positions) answers = answers * 1000003 + static_cast<uint64_t>(bidder(s));
+    for (const GameState& s : positions)
+      answers = answers * 1000003 + static_cast<uint64_t>(bidder(s));
   return answers;
 }
 

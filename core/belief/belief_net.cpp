@@ -90,8 +90,7 @@ void nn_card_probabilities(BeliefNet& net, const GameState& state, const DealHis
 }
 
 bool belief_weights(BeliefNet* net, const CardBeliefs* beliefs, const GameState& state,
-                    const DealHistory& history, int observer, bool use_network,
-                    float out[4][32]) {
+                    const DealHistory& history, int observer, bool use_network, float out[4][32]) {
   if (use_network && net) {
     nn_card_probabilities(*net, state, history, observer, beliefs, out);
     if (!beliefs) return true;

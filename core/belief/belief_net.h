@@ -42,7 +42,6 @@ void nn_card_probabilities(BeliefNet& net, const GameState& state, const DealHis
 // given) its probabilities with the seats the beliefs rule out set to 0; else the beliefs' own
 // weights; each column normalised over the seats. False when there is neither.
 bool belief_weights(BeliefNet* net, const CardBeliefs* beliefs, const GameState& state,
-                    const DealHistory& history, int observer, bool use_network,
-                    float out[4][32]);
+                    const DealHistory& history, int observer, bool use_network, float out[4][32]);
 
 }  // namespace mirtal

@@ -50,7 +50,8 @@ void belief_observation_330(const GameState& s, const DealHistory& h, int o,
                             float out[kBeliefObservationSize]) {
   std::fill(out, out + kBeliefObservationSize, 0.0f);
   set_cards(out, s.hands[o], kRealSuits);
-  for (int i = 0; i < 4; ++i) set_cards(out + 32 + 32 * i, played_by(s, h, (o + i) & 3), kRealSuits);
+  for (int i = 0; i < 4; ++i)
+    set_cards(out + 32 + 32 * i, played_by(s, h, (o + i) & 3), kRealSuits);
   encode_trick_order(out + 160, out + 192, s, h);
   encode_auction(out + 224, h.bids, first_bid_slot(s.dealer, o), kRealSuits);
   encode_contract(out + 296, s, o);
@@ -67,7 +68,8 @@ void belief_observation_304(const GameState& s, const DealHistory& h, int o,
   std::fill(out, out + kMaskedBeliefObservationSize, 0.0f);
   set_cards(out, s.hands[o], kRealSuits);
   for (int i = 0; i < 4; ++i)
-    set_cards(out + 32, played_by(s, h, (o + i) & 3), kRealSuits, static_cast<float>(i + 1) * 0.25f);
+    set_cards(out + 32, played_by(s, h, (o + i) & 3), kRealSuits,
+              static_cast<float>(i + 1) * 0.25f);
   encode_trick_order(out + 64, out + 96, s, h);
   encode_auction(out + 128, h.bids, first_bid_slot(s.dealer, o), kRealSuits);
   encode_contract(out + 200, s, o);

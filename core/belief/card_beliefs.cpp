@@ -104,23 +104,20 @@ void update_on_lead(CardBeliefs& b, int actor, int card, int trump) {
       scale_actor_and_others(b, actor, king, kAceLeadKing, kAceLeadOthersKing);
       scale_actor_and_others(b, actor, ten, kAceLeadTen, kAceLeadOthersTen);
       break;
-    case kTen:
-      scale(b, actor, ace, kTenLeadAce);
-      break;
-    case kKing:
-      scale(b, actor, ace, kKingLeadAce);
-      break;
+    case kTen: scale(b, actor, ace, kTenLeadAce); break;
+    case kKing: scale(b, actor, ace, kKingLeadAce); break;
     case kSeven:
     case kEight:
       scale_actor_and_others(b, actor, ace, kLowLeadAce, kLowLeadOthersAce);
       scale_actor_and_others(b, actor, ten, kLowLeadTen, kLowLeadOthersTen);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
-bool weaker_trump(int rank, int than_rank) { return kTrumpStrength[rank] < kTrumpStrength[than_rank]; }
+bool weaker_trump(int rank, int than_rank) {
+  return kTrumpStrength[rank] < kTrumpStrength[than_rank];
+}
 
 void update_on_card(CardBeliefs& b, const GameState& before, int actor, int card) {
   for (int seat = 0; seat < 4; ++seat) b.weights[seat][card] = 0.0f;
@@ -142,8 +139,8 @@ void update_on_card(CardBeliefs& b, const GameState& before, int actor, int card
 
   clear_suit(b, actor, led);
   const bool partner_winning =
-      before.trick_count >= 2 && current_winner(before.trick, before.trick_leader, before.trick_count,
-                                                 trump) == partner_of(actor);
+      before.trick_count >= 2 && current_winner(before.trick, before.trick_leader,
+                                                before.trick_count, trump) == partner_of(actor);
   if (suit_of(card) == trump) {
     if (!partner_winning && strongest.found && weaker_trump(rank, strongest.rank))
       exclude_higher_trumps(b, actor, trump, strongest.rank);
@@ -180,7 +177,8 @@ CardBeliefs init_card_beliefs(const GameState& state, int observer) {
       continue;
     }
     for (int seat = 0; seat < 4; ++seat)
-      if (seat != observer && !(state.voids[seat] >> suit_of(card) & 1)) b.weights[seat][card] = 1.0f;
+      if (seat != observer && !(state.voids[seat] >> suit_of(card) & 1))
+        b.weights[seat][card] = 1.0f;
   }
   return b;
 }

@@ -15,8 +15,8 @@ constexpr LayoutChoice kBidLayouts[] = {{4, kNumBidActions, true}, {4, kNumBidAc
 
 std::string describe(const DenseShape& s) {
   return "obs_dim=" + std::to_string(s.input_size) + ", hidden=" + std::to_string(s.hidden_size) +
-         ", layers=" + std::to_string(s.hidden_layers) + ", dueling=" +
-         (s.dueling ? "true" : "false");
+         ", layers=" + std::to_string(s.hidden_layers) +
+         ", dueling=" + (s.dueling ? "true" : "false");
 }
 
 }  // namespace
@@ -32,8 +32,8 @@ const NetworkKind kBidNetwork = {kBidLayouts,
 
 Outcome<BidNet> load_bid_net(const std::string& path, int hidden) {
   const int given[] = {hidden};
-  Outcome<DenseNet> net = load_network(kBidNetwork, path,
-                                       hidden ? std::span<const int>(given) : kBidHiddenSizes);
+  Outcome<DenseNet> net =
+      load_network(kBidNetwork, path, hidden ? std::span<const int>(given) : kBidHiddenSizes);
   if (!net.value) return {std::nullopt, net.error};
   return {BidNet{std::move(*net.value)}, ""};
 }

@@ -19,7 +19,8 @@ uint8_t maxi_suit_level(CardSet hand, int t, const SuitProfile& h, int passes) {
       return h.holds_ace || h.holds_ten || (aces_out >= 1 && h.trump_count >= 5) ? 10 : 9;
     return h.trump_count == 3 || aces_out >= 1 ? 9 : 0;
   }
-  if (h.trump_count >= 4 && (h.holds_jack || h.holds_nine) && (h.holds_ace || h.holds_ten)) return 10;
+  if (h.trump_count >= 4 && (h.holds_jack || h.holds_nine) && (h.holds_ace || h.holds_ten))
+    return 10;
   if (h.trump_count >= 5 && aces_out >= 1) return 10;
   if (h.trump_count <= 2) return 0;
   // Three trumps or more from here; a thin 80 needs side aces unless enough seats have passed.

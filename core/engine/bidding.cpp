@@ -17,7 +17,8 @@ constexpr auto kBidsAbove = [] {
   std::array<BidSet, 256> table{};
   for (int value = 0; value < 256; ++value) {
     for (int value_code = 8; value_code <= 16; ++value_code)
-      if (value_code > value) table[value] |= codes_from(bid_code(value_code, 0), bid_code(value_code, 3));
+      if (value_code > value)
+        table[value] |= codes_from(bid_code(value_code, 0), bid_code(value_code, 3));
     if (value < kCapotValue) table[value] |= codes_from(kFirstCapot, kLastCapot);
   }
   return table;

@@ -16,7 +16,10 @@ constexpr Bits select_bits(bool condition, std::type_identity_t<Bits> if_true,
                            std::type_identity_t<Bits> if_false) {
 #if defined(__x86_64__)
   if (!std::is_constant_evaluated()) {
-    asm("test %2, %2\n\tcmovne %1, %0" : "+r"(if_false) : "r"(if_true), "r"(Bits{condition}) : "cc");
+    asm("test %2, %2\n\tcmovne %1, %0"
+        : "+r"(if_false)
+        : "r"(if_true), "r"(Bits{condition})
+        : "cc");
     return if_false;
   }
 #endif

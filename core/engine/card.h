@@ -62,7 +62,8 @@ constexpr std::array<uint8_t, 256> points_of_bytes(auto points_of_bit) {
       if (byte >> bit & 1) table[byte] = static_cast<uint8_t>(table[byte] + points_of_bit(bit));
   return table;
 }
-inline constexpr auto kPlainPointsOfByte = points_of_bytes([](int rank) { return kPlainPoints[rank]; });
+inline constexpr auto kPlainPointsOfByte =
+    points_of_bytes([](int rank) { return kPlainPoints[rank]; });
 
 constexpr int card_points(int card, int trump) {
   return suit_of(card) == trump ? kTrumpPoints[rank_of(card)] : kPlainPoints[rank_of(card)];
@@ -89,7 +90,8 @@ inline int nth_set_bit(Set set, unsigned index) {
   int shift = 0;
   for (int width = 4 * static_cast<int>(sizeof(Set)); width >= 8; width /= 2) {
     const Set low_mask = static_cast<Set>((uint64_t{1} << width) - 1);
-    const unsigned low = static_cast<unsigned>(std::popcount(static_cast<Set>((set >> shift) & low_mask)));
+    const unsigned low =
+        static_cast<unsigned>(std::popcount(static_cast<Set>((set >> shift) & low_mask)));
     // Masks, not conditional expressions, which the compiler may turn into jumps.
     const unsigned upper = 0u - static_cast<unsigned>(index >= low);
     index -= low & upper;

@@ -260,8 +260,9 @@ GameState read_position(std::string_view text) {
   const int dealer = seat_letter(dealer_text);
   if (dealer < 0) {
     const bool one_char = characters(dealer_text).size() == 1;
-    throw Failure{"invalid dealer: " + (one_char ? "unknown player '" + std::string(dealer_text) + "'"
-                                                 : std::string(dealer_text))};
+    throw Failure{"invalid dealer: " + (one_char
+                                            ? "unknown player '" + std::string(dealer_text) + "'"
+                                            : std::string(dealer_text))};
   }
   const auto hand_texts = split(head.substr(colon + 1), '/');
   if (hand_texts.size() != 4)
@@ -379,10 +380,13 @@ std::string debug_text(const GameState& s) {
             ", team=" + std::to_string(c.team) + ", coinche=" + std::to_string(c.coinche) + "}, ";
   }
   for (int seat = 0; seat < 4; ++seat)
-    text.append("P").append(std::to_string(seat)).append(": [").append(hand_listing(s.hands[seat])).append("] ");
-  text += "pts=[" + std::to_string(s.points[0]) + "," + std::to_string(s.points[1]) +
-          "] tricks=[" + std::to_string(s.tricks_won[0]) + "," + std::to_string(s.tricks_won[1]) +
-          "] }";
+    text.append("P")
+        .append(std::to_string(seat))
+        .append(": [")
+        .append(hand_listing(s.hands[seat]))
+        .append("] ");
+  text += "pts=[" + std::to_string(s.points[0]) + "," + std::to_string(s.points[1]) + "] tricks=[" +
+          std::to_string(s.tricks_won[0]) + "," + std::to_string(s.tricks_won[1]) + "] }";
   return text;
 }
 

@@ -17,7 +17,8 @@ void DealHistory::record_bid(int seat, int action) {
 
 void DealHistory::record_play(int seat, int card) {
   // Every card in `plays` is in some seat's played set, and only those.
-  const CardSet recorded = played_by_seat[0] | played_by_seat[1] | played_by_seat[2] | played_by_seat[3];
+  const CardSet recorded =
+      played_by_seat[0] | played_by_seat[1] | played_by_seat[2] | played_by_seat[3];
   if (!contains(recorded, card)) plays.push_back(static_cast<uint8_t>(card));
   played_by_seat[seat] |= card_bit(card);
 }

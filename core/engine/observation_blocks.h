@@ -41,7 +41,8 @@ void encode_play_order(float* trick_block, float* place_block, const std::vector
                        const uint8_t suit_place[4]);
 
 // The cards on the table from `seat`'s side: the trick card of each seat from `seat` on in four
-// blocks, and the cards each other seat (next, partner, previous) played to earlier tricks in three.
+// blocks, and the cards each other seat (next, partner, previous) played to earlier tricks in
+// three.
 void encode_table_cards(float* trick_blocks, float* earlier_blocks, const GameState& state,
                         const DealHistory& history, int seat, const uint8_t suit_place[4]);
 

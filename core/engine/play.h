@@ -28,8 +28,8 @@ PlayResult play_card(GameState& state, int card);
 // follow a plain lead (or trumps were led): `top` is the card winning the trick so far,
 // `trumps_in_trick` whether the trick holds a trump, `partner_winning` whether the seat's
 // partner played `top`.
-inline CardSet legal_holding_trumps(CardSet hand, int trump, int led, int top,
-                                    bool trumps_in_trick, bool partner_winning) {
+inline CardSet legal_holding_trumps(CardSet hand, int trump, int led, int top, bool trumps_in_trick,
+                                    bool partner_winning) {
   const CardSet trumps = hand & suit_mask(trump);
   // The trumps above the trick's best trump; all of them over a plain winning card.
   const CardSet over = trumps & kCardsBeating[trump][top];
@@ -48,7 +48,8 @@ inline CardSet legal_holding_trumps(CardSet hand, int trump, int led, int top,
 // are better served by legal_plays' early returns (tests hold the two to the same answers).
 // `beating` is cards_beating of the card now winning the trick and `partner_winning` whether
 // the seat's partner played that card.
-inline CardSet legal_following(CardSet hand, int trump, int led, CardSet beating, bool partner_winning) {
+inline CardSet legal_following(CardSet hand, int trump, int led, CardSet beating,
+                               bool partner_winning) {
   const CardSet trumps = hand & suit_mask(trump);
   const CardSet follow = hand & suit_mask(led);
   // Before any trump every trump beats the trick: a seat that cannot follow must trump.

@@ -9,8 +9,8 @@ namespace mirtal {
 namespace {
 
 constexpr int kHand = 0, kTrick = 32, kEarlier = 160, kTrump = 256, kValue = 260, kOurs = 261,
-              kCoincheLevel = 262, kVoids = 263, kPoints = 275, kBids = 279,
-              kTrickOfCard = 351, kPlaceOfCard = 383;
+              kCoincheLevel = 262, kVoids = 263, kPoints = 275, kBids = 279, kTrickOfCard = 351,
+              kPlaceOfCard = 383;
 
 }  // namespace
 

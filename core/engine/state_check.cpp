@@ -10,7 +10,9 @@ namespace {
 
 bool is_card_byte(uint8_t byte) { return byte < kNumCards || byte == kNoCard; }
 
-std::string field(const char* name, int value) { return std::string(name) + " " + std::to_string(value); }
+std::string field(const char* name, int value) {
+  return std::string(name) + " " + std::to_string(value);
+}
 
 // The current trick holds cards exactly for the trick_count seats from the leader on.
 std::string trick_fault(const GameState& s) {
@@ -53,7 +55,7 @@ std::string unplayed_fault(const GameState& s) {
   const struct {
     const char* name;
     uint8_t value;
-  } fields[] = {{"trick_count", s.trick_count}, {"tricks_won", s.tricks_won[0]},
+  } fields[] = {{"trick_count", s.trick_count},  {"tricks_won", s.tricks_won[0]},
                 {"tricks_won", s.tricks_won[1]}, {"points", s.points[0]},
                 {"points", s.points[1]},         {"voids", s.voids[0]},
                 {"voids", s.voids[1]},           {"voids", s.voids[2]},
@@ -67,7 +69,8 @@ std::string unplayed_fault(const GameState& s) {
 // The end of a played deal keeps its eighth trick on the table, as play leaves it.
 std::string finished_fault(const GameState& s) {
   if (s.completed_tricks() == 0) return unplayed_fault(s);
-  if (s.completed_tricks() != 8) return field("total tricks_won in a finished deal", s.completed_tricks());
+  if (s.completed_tricks() != 8)
+    return field("total tricks_won in a finished deal", s.completed_tricks());
   if (s.trick_count != 4) return field("trick_count in a finished deal", s.trick_count);
   if (std::memcmp(s.trick, s.trick_history[7], sizeof s.trick) != 0)
     return field("trick card", s.trick[0]) + " not the last trick's";

@@ -9,11 +9,11 @@ namespace mirtal {
 
 // Empty when every field lies in the ranges the engine reads safely, bid and contract values
 // are ones the auction makes, and the trick, trick history, trick counts, played cards and
-// seat to act agree as play leaves them in the record's phase (a contract to play, nothing played before the
-// first card, the last trick on the table once a played deal is over). Every record that the
-// engine and the analysis set-ups produce passes, and from every record that passes each
-// step, play-out, bidder, player and search is defined and ends. Otherwise names the first
-// offending field and its value.
+// seat to act agree as play leaves them in the record's phase (a contract to play, nothing played
+// before the first card, the last trick on the table once a played deal is over). Every record that
+// the engine and the analysis set-ups produce passes, and from every record that passes each step,
+// play-out, bidder, player and search is defined and ends. Otherwise names the first offending
+// field and its value.
 std::string state_fault(const GameState& state);
 
 // Empty when the contract agrees with the phase: play, and a deal played to its end, are of a

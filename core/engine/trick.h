@@ -13,7 +13,8 @@ inline constexpr auto kBestTrumpRank = [] {
   std::array<uint8_t, 256> table{};
   for (int byte = 1; byte < 256; ++byte)
     for (int rank = 0; rank < 8; ++rank)
-      if ((byte >> rank & 1) && kTrumpStrength[rank] >= kTrumpStrength[table[byte]]) table[byte] = rank;
+      if ((byte >> rank & 1) && kTrumpStrength[rank] >= kTrumpStrength[table[byte]])
+        table[byte] = rank;
   return table;
 }();
 

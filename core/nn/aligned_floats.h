@@ -16,8 +16,8 @@ class AlignedFloats {
   AlignedFloats() = default;
   // `count` zeroed floats.
   explicit AlignedFloats(size_t count)
-      : data_(static_cast<float*>(::operator new[](count * sizeof(float) + kCacheLine,
-                                                   std::align_val_t{kCacheLine}))),
+      : data_(static_cast<float*>(
+            ::operator new[](count * sizeof(float) + kCacheLine, std::align_val_t{kCacheLine}))),
         count_(count) {
     std::memset(data_.get(), 0, count * sizeof(float));
   }

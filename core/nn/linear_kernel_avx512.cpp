@@ -9,6 +9,7 @@
 
 namespace mirtal {
 
-extern constinit const LinearKernel kAvx512LinearKernel = kernel_avx512::this_width_kernel("avx512f");
+extern constinit const LinearKernel kAvx512LinearKernel =
+    kernel_avx512::this_width_kernel("avx512f");
 
 }  // namespace mirtal

@@ -17,6 +17,7 @@ namespace mirtal {
 #define MIRTAL_BUILD_WIDTH "generic"
 #endif
 
-extern constinit const LinearKernel kBuildLinearKernel = kernel_build::this_width_kernel(MIRTAL_BUILD_WIDTH);
+extern constinit const LinearKernel kBuildLinearKernel =
+    kernel_build::this_width_kernel(MIRTAL_BUILD_WIDTH);
 
 }  // namespace mirtal

@@ -37,8 +37,9 @@ Outcome<DenseNet> build_network(const NetworkKind& kind, std::span<const float> 
                                 const DenseShape& shape) {
   const uint64_t expected = dense_float_count(shape);
   if (floats.size() != expected)
-    return {std::nullopt, "weight file has " + std::to_string(floats.size()) + " floats, expected " +
-                              std::to_string(expected) + " for " + kind.describe(shape)};
+    return {std::nullopt, "weight file has " + std::to_string(floats.size()) +
+                              " floats, expected " + std::to_string(expected) + " for " +
+                              kind.describe(shape)};
   return {DenseNet(shared_dense_layers(floats.data(), shape)), ""};
 }
 

@@ -29,7 +29,9 @@ struct PageAllocator {
   }
   void deallocate(T* pages, size_t count) { munmap(pages, count * sizeof(T)); }
   template <class U>
-  bool operator==(const PageAllocator<U>&) const { return true; }
+  bool operator==(const PageAllocator<U>&) const {
+    return true;
+  }
 };
 
 struct WeightFile {

@@ -8,8 +8,8 @@
 #include "engine/play_observation.h"
 #include "engine/state.h"
 #include "nn/dense.h"
-#include "play/dmc_obs.h"
 #include "nn/network_loader.h"
+#include "play/dmc_obs.h"
 
 namespace mirtal {
 

@@ -9,8 +9,8 @@ namespace mirtal {
 namespace {
 
 constexpr int kHand = 0, kTrick = 32, kEarlier = 160, kValue = 256, kOurs = 257,
-              kCoincheLevel = 258, kVoids = 259, kScore = 271, kAuction = 275,
-              kTrickOfCard = 347, kPlaceOfCard = 379;
+              kCoincheLevel = 258, kVoids = 259, kScore = 271, kAuction = 275, kTrickOfCard = 347,
+              kPlaceOfCard = 379;
 constexpr int kClubs = 3;
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The card player's observation, written in a canonical suit order so that deals differing only
-// by a renaming of suits look the same: trump first, the plain suits by the shape of the dealt hand.
+// by a renaming of suits look the same: trump first, the plain suits by the shape of the dealt
+// hand.
 #pragma once
 
 #include "engine/history.h"

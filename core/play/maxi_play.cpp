@@ -42,9 +42,8 @@ int declarer_lead(const GameState& s, CardSet hand, int trump) {
       }
       // Holding the jack: the lowest trump, which is the jack itself when it is alone.
       if (contains(trumps, make_card(trump, kJack))) return lowest_trump(trumps, trump);
-      const CardSet small =
-          trumps & (card_bit(make_card(trump, kSeven)) | card_bit(make_card(trump, kEight)) |
-                    card_bit(queen));
+      const CardSet small = trumps & (card_bit(make_card(trump, kSeven)) |
+                                      card_bit(make_card(trump, kEight)) | card_bit(queen));
       return small ? lowest_trump(small, trump) : lead_short_suit(hand, trump);
     }
   }
@@ -99,7 +98,7 @@ int maxi_play(const GameState& s) {
   if (s.trick_count != 0) return heuristic_play(s);
   const int trump = s.contract.trump;
   return team_of(s.current_player) == s.contract.team ? declarer_lead(s, legal, trump)
-                                                       : defender_lead(s, legal, trump);
+                                                      : defender_lead(s, legal, trump);
 }
 
 }  // namespace mirtal

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "engine/play.h"
-#include "search/play_inference.h"
 #include "search/dd/solver.h"
+#include "search/play_inference.h"
 #include "search/solver_check.h"
 
 namespace mirtal {
@@ -155,8 +155,7 @@ std::optional<ScoreDdResult> alpha_mu_search(const GameState& state, DedeRecord&
   const uint64_t start = base.clock();
   const uint64_t deadline = base.time_ms ? start + share_ms * 1000000 : UINT64_MAX;
   // The first search must finish in half the time, or the plain search has the other half.
-  DeadlineCheck check{interrupt, base.clock,
-                      base.time_ms ? start + share_ms * 500000 : UINT64_MAX};
+  DeadlineCheck check{interrupt, base.clock, base.time_ms ? start + share_ms * 500000 : UINT64_MAX};
   Rng draws = rng;
   WorldWeights chances;
   const WorldWeights* weights = dede_weights(record, state, observer, chances) ? &chances : nullptr;

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/interrupt.h"
 #include "engine/rng.h"
 #include "engine/state.h"
 #include "search/dd/dd_table.h"
-#include "base/interrupt.h"
 #include "search/dede.h"
 #include "search/score_dd.h"
 

@@ -1,10 +1,10 @@
 #include "search/dede.h"
 
 #include "engine/play.h"
+#include "search/dd/solver.h"
 #include "search/determinize.h"
 #include "search/search_budget.h"
 #include "search/solver_check.h"
-#include "search/dd/solver.h"
 
 namespace mirtal {
 
@@ -30,13 +30,11 @@ DedeResult single_world_result(const GameState& world, DdTables& tables) {
 
 // Worlds drawn and solved until the budget is spent, each legal card scored by its average.
 // A timed search drops the world its deadline cut short.
-std::optional<DedeResult> sampled_result(const GameState& state, DedeRecord& record,
-                                         CardSet legal, DdTables& tables,
-                                         const SearchBudget& budget, Rng& rng) {
+std::optional<DedeResult> sampled_result(const GameState& state, DedeRecord& record, CardSet legal,
+                                         DdTables& tables, const SearchBudget& budget, Rng& rng) {
   const int observer = state.current_player;
   WorldWeights chances;
-  const WorldWeights* weights =
-      dede_weights(record, state, observer, chances) ? &chances : nullptr;
+  const WorldWeights* weights = dede_weights(record, state, observer, chances) ? &chances : nullptr;
   if (weights && record.ready_network()) marginals_to_draw_weights(state, observer, chances);
 
   // Sums of many worlds' values outgrow the 24 bits a float holds exactly.
@@ -46,12 +44,12 @@ std::optional<DedeResult> sampled_result(const GameState& state, DedeRecord& rec
   Rng draws = rng;
   const bool counted = budget.worlds != 0;
   DeadlineCheck deadline{
-      budget.interrupt, budget.clock, counted ? 0
-                      : budget.clock() + hand_share_ms(budget.time_ms,
-                                                       card_count(state.hands[observer])) *
-                                             1'000'000};
-  const LentInterrupt lent(tables, counted ? budget.interrupt
-                                           : InterruptCheck{DeadlineCheck::stop, &deadline});
+      budget.interrupt, budget.clock,
+      counted ? 0
+              : budget.clock() +
+                    hand_share_ms(budget.time_ms, card_count(state.hands[observer])) * 1'000'000};
+  const LentInterrupt lent(
+      tables, counted ? budget.interrupt : InterruptCheck{DeadlineCheck::stop, &deadline});
   int failed_draws = 0;
   while (counted ? result.worlds < budget.worlds && failed_draws < kMaxFailedDraws
                  : budget.clock() < deadline.deadline_ns) {
@@ -140,8 +138,8 @@ std::optional<GameState> pinned_world(const GameState& state, const CardBeliefs&
   return world;
 }
 
-std::optional<DedeResult> dede_search(const GameState& state, DedeRecord& record,
-                                       DdTables& tables, const SearchBudget& budget, Rng& rng) {
+std::optional<DedeResult> dede_search(const GameState& state, DedeRecord& record, DdTables& tables,
+                                      const SearchBudget& budget, Rng& rng) {
   DedeResult result{};
   const CardSet legal = state.phase == kPlaying ? legal_plays(state) : 0;
   if (legal == 0) return result;

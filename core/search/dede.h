@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/interrupt.h"
 #include "belief/belief_net.h"
 #include "belief/card_beliefs.h"
 #include "engine/history.h"
@@ -13,7 +14,6 @@
 #include "engine/state.h"
 #include "search/dd/dd_table.h"
 #include "search/determinize.h"
-#include "base/interrupt.h"
 #include "search/search_budget.h"
 
 namespace mirtal {
@@ -67,7 +67,7 @@ bool dede_weights(DedeRecord& record, const GameState& state, int observer, Worl
 // is answered at once; beliefs that leave one world solve it once; a finished deal has no
 // card. Polls the budget's interrupt between worlds and lends it to the solver for the length
 // of the search; an interrupted search returns none and leaves `rng` as it found it.
-std::optional<DedeResult> dede_search(const GameState& state, DedeRecord& record,
-                                       DdTables& tables, const SearchBudget& budget, Rng& rng);
+std::optional<DedeResult> dede_search(const GameState& state, DedeRecord& record, DdTables& tables,
+                                      const SearchBudget& budget, Rng& rng);
 
 }  // namespace mirtal

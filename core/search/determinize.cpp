@@ -32,7 +32,8 @@ GameState world_of(const GameState& state, const CardSet hands[4]) {
 
 }  // namespace
 
-std::optional<GameState> determinize_uniform(const GameState& state, int observer, Rng& shared_rng) {
+std::optional<GameState> determinize_uniform(const GameState& state, int observer,
+                                             Rng& shared_rng) {
   const CardSet hidden = ~known_cards(state, observer);
   if (hidden == 0) return state;
   // A local generator stays in registers: the lists' byte stores could alias a referenced one.
@@ -122,7 +123,8 @@ std::optional<GameState> determinize_weighted(const GameState& state, int observ
       float sum = 0.0f;
       int last = -1;
       for (int seat = 0; seat < 4; ++seat) {
-        chance[seat] = room.need[seat] > 0 ? static_cast<float>(room.need[seat]) * placing.weight[seat] : 0.0f;
+        chance[seat] =
+            room.need[seat] > 0 ? static_cast<float>(room.need[seat]) * placing.weight[seat] : 0.0f;
         if (chance[seat] > 0.0f) last = seat;
         sum += chance[seat];
       }
@@ -162,7 +164,8 @@ void marginals_to_draw_weights(const GameState& state, int observer, WorldWeight
   }
 }
 
-std::optional<GameState> sampled_world(const GameState& state, const WorldWeights* weights, Rng& rng) {
+std::optional<GameState> sampled_world(const GameState& state, const WorldWeights* weights,
+                                       Rng& rng) {
   const int observer = state.current_player;
   if (weights)
     if (auto world = determinize_weighted(state, observer, *weights, rng)) return world;

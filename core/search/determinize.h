@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "engine/state.h"
 #include "engine/rng.h"
+#include "engine/state.h"
 
 namespace mirtal {
 
@@ -30,6 +30,7 @@ void marginals_to_draw_weights(const GameState& state, int observer, WorldWeight
 
 // A world for the seat to move, drawn with `weights` (nullptr for none) and uniformly when
 // the weights leave no world.
-std::optional<GameState> sampled_world(const GameState& state, const WorldWeights* weights, Rng& rng);
+std::optional<GameState> sampled_world(const GameState& state, const WorldWeights* weights,
+                                       Rng& rng);
 
 }  // namespace mirtal

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/state.h"
 #include "base/interrupt.h"
+#include "engine/state.h"
 
 namespace mirtal {
 

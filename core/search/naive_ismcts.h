@@ -1,16 +1,16 @@
 // Information-set tree search for the seat to move without looking at the other hands:
-// until the budget (worlds or time) runs out, sample a world the seat cannot tell from the true deal,
-// run a short tree search on it, and add up the root visits per card over the worlds.
+// until the budget (worlds or time) runs out, sample a world the seat cannot tell from the true
+// deal, run a short tree search on it, and add up the root visits per card over the worlds.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "base/interrupt.h"
 #include "belief/card_beliefs.h"
 #include "engine/rng.h"
 #include "engine/state.h"
 #include "search/determinize.h"
-#include "base/interrupt.h"
 #include "search/mcts.h"
 #include "search/search_budget.h"
 
@@ -39,8 +39,8 @@ uint32_t ismcts_simulations_per_world(int cards);
 // The driver of both information-set searches, for the seat to move of a state in play.
 // Worlds are drawn with `weights` (per-card normalised beliefs) when given, falling back to
 // uniform worlds when that fails; uniform worlds otherwise; a failed draw is drawn again. A
-// time budget reads the clock between worlds only; a count budget never reads it. Without a legal card it returns at once. Interrupted,
-// it returns nothing and leaves `rng` as it was.
+// time budget reads the clock between worlds only; a count budget never reads it. Without a legal
+// card it returns at once. Interrupted, it returns nothing and leaves `rng` as it was.
 std::optional<IsmctsResult> ismcts_search(const GameState& state, MctsTree& tree,
                                           const SearchBudget& budget, Rng& rng,
                                           const WorldWeights* weights);

@@ -24,7 +24,8 @@ PlaySequence play_so_far(const GameState& s) {
   PlaySequence sequence;
   int leader = next_seat(s.dealer);
   for (int k = 0; k < s.completed_tricks(); ++k) {
-    for (int i = 0; i < 4; ++i) sequence.add((leader + i) & 3, s.trick_history[k][(leader + i) & 3]);
+    for (int i = 0; i < 4; ++i)
+      sequence.add((leader + i) & 3, s.trick_history[k][(leader + i) & 3]);
     leader = trick_winner(s.trick_history[k], leader, s.contract.trump);
   }
   for (int i = 0; i < s.trick_count; ++i)

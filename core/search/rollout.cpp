@@ -81,7 +81,8 @@ bool play_out_tricks(GameState& s, Rng& rng) {
       // worked out while the card is drawn; only the choice waits for it.
       const int next = next_seat(seat);
       const bool takes = contains(beating, card);
-      const CardSet if_taken = legal_following(s.hands[next], trump, trick.led, beating_of[card], false);
+      const CardSet if_taken =
+          legal_following(s.hands[next], trump, trick.led, beating_of[card], false);
       const CardSet if_not =
           legal_following(s.hands[next], trump, trick.led, beating, winner == partner_of(next));
       legal = select_bits(takes, if_taken, if_not);
@@ -101,7 +102,8 @@ bool random_playout(GameState& state, Rng& rng, std::array<int16_t, 2>& score) {
   Rng local = rng;
   while (state.phase == kBidding) {
     const BidSet legal = legal_bids(state);
-    apply_bid(state, nth_legal_bid(legal, local.below(static_cast<uint32_t>(std::popcount(legal)))));
+    apply_bid(state,
+              nth_legal_bid(legal, local.below(static_cast<uint32_t>(std::popcount(legal)))));
   }
   // A trick in progress is finished card by card.
   bool ok = true;

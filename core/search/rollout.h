@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "base/interrupt.h"
 #include "engine/bidding.h"
 #include "engine/rng.h"
 #include "engine/state.h"
-#include "base/interrupt.h"
 
 namespace mirtal {
 

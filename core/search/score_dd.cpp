@@ -6,10 +6,10 @@
 #include "engine/play.h"
 #include "engine/scoring.h"
 #include "play/heuristic_play.h"
+#include "search/dd/solver.h"
 #include "search/play_inference.h"
 #include "search/search_budget.h"
 #include "search/solver_check.h"
-#include "search/dd/solver.h"
 
 namespace mirtal {
 
@@ -56,15 +56,14 @@ void play_out_world(const GameState& world, CardSet legal, WorldValues& values) 
 bool shows_belote(const GameState& world, int team) {
   const int trump = world.contract.trump;
   const CardSet honours = card_bit(make_card(trump, kQueen)) | card_bit(make_card(trump, kKing));
-  const bool both_held = (world.hands[team] & honours) == honours ||
-                         (world.hands[team + 2] & honours) == honours;
+  const bool both_held =
+      (world.hands[team] & honours) == honours || (world.hands[team + 2] & honours) == honours;
   return world.belote[team] != 0 || both_held;
 }
 
 // The play-outs' points moved to the side of the contract's target that a null-window
 // search of each card finds, then valued by the score.
-void decide_contract(const GameState& world, CardSet legal, DdTables& tables,
-                     WorldValues& values) {
+void decide_contract(const GameState& world, CardSet legal, DdTables& tables, WorldValues& values) {
   play_out_world(world, legal, values);
   const Contract& contract = world.contract;
   const bool capot = contract.value == kCapotValue;
@@ -131,7 +130,9 @@ int score_difference(const GameState& world, int ns_points) {
   end.phase = kDone;
   const bool ns_all = ns_points == kCapotPoints, ew_all = ns_points == 0;
   end.points[0] = static_cast<uint8_t>(ns_points);
-  end.points[1] = static_cast<uint8_t>(ns_all ? 0 : ew_all ? kCapotPoints : kDealPoints - ns_points);
+  end.points[1] = static_cast<uint8_t>(ns_all   ? 0
+                                       : ew_all ? kCapotPoints
+                                                : kDealPoints - ns_points);
   end.tricks_won[0] = ns_all ? 8 : ew_all ? 0 : 1;
   end.tricks_won[1] = static_cast<uint8_t>(8 - end.tricks_won[0]);
   for (int team = 0; team < 2; ++team) end.belote[team] = shows_belote(world, team) ? 2 : 0;
@@ -185,7 +186,8 @@ std::optional<ScoreDdResult> score_dd_search(const GameState& state, DedeRecord&
       if (result.worlds == 0) unsolved = world;
       break;
     }
-    sums.add(values, legal, params.play_miss < 1 ? play_likelihood(*world, observer, params.play_miss) : 1);
+    sums.add(values, legal,
+             params.play_miss < 1 ? play_likelihood(*world, observer, params.play_miss) : 1);
     ++result.worlds;
   }
   if (unsolved) {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/interrupt.h"
 #include "engine/rng.h"
 #include "engine/state.h"
 #include "search/dd/dd_table.h"
-#include "base/interrupt.h"
 #include "search/dede.h"
 #include "search/search_budget.h"
 

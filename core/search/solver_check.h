@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "search/dd/dd_table.h"
 #include "base/interrupt.h"
+#include "search/dd/dd_table.h"
 #include "search/search_budget.h"
 
 namespace mirtal {

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
+#include "base/interrupt.h"
 #include "bid/bid_net.h"
 #include "play/dmc_net.h"
-#include "base/interrupt.h"
 #include "vec/seat_agents.h"
 
 namespace mirtal {

@@ -66,8 +66,9 @@ Progress play_agents(DealBatch& batch, size_t index, AgentWorkspace& workspace,
                      const InterruptCheck& interrupt) {
   const BatchConfig& config = batch.config;
   DealSlot& slot = batch.slots[index];
-  AgentCall call{slot.rng, workspace, config.budget_ms, interrupt, config.worlds,
-                 batch.beliefs.empty() ? nullptr : batch.beliefs[index].data()};
+  AgentCall call{slot.rng,         workspace,
+                 config.budget_ms, interrupt,
+                 config.worlds,    batch.beliefs.empty() ? nullptr : batch.beliefs[index].data()};
   while (slot.state.phase != kDone && !learner_moves(config, slot.state)) {
     const SeatAgent& agent = slot.state.phase == kBidding ? *config.bidder : *config.player;
     if (!agent.decide) return Progress::kNetwork;
@@ -200,8 +201,8 @@ void clear_rewards(size_t i, const BatchOutputs& out) {
 // over those the learner has no part in (four passes with the learner not bidding); without
 // `autoreset` the deal the learner acted in stays, ended, its row showing no legal action. At
 // kNetwork the slot waits for a network's move, and goes on from there once it is played.
-Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace,
-                 const InterruptCheck& check, const BatchOutputs& out, bool autoreset) {
+Progress advance(DealBatch& batch, size_t i, AgentWorkspace& workspace, const InterruptCheck& check,
+                 const BatchOutputs& out, bool autoreset) {
   DealSlot& slot = batch.slots[i];
   for (;;) {
     const Progress progress = play_agents(batch, i, workspace, check);
@@ -292,30 +293,30 @@ DealBatch make_deal_batch(const BatchConfig& config, size_t num_envs, size_t thr
 }
 
 bool reset_batch(DealBatch& batch, const BatchOutputs& out, const InterruptCheck& interrupt) {
-  return for_each_slot(batch, interrupt, [&](size_t first, size_t last, size_t thread,
-                                             const InterruptCheck& check) {
-    return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
-      clear_rewards(i, out);
-      slot.deals_started = 0;
-      slot.scored = true;  // nothing to score before the learner acts
-      start_deal(batch, i);
-      return true;
-    });
-  });
+  return for_each_slot(
+      batch, interrupt, [&](size_t first, size_t last, size_t thread, const InterruptCheck& check) {
+        return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
+          clear_rewards(i, out);
+          slot.deals_started = 0;
+          slot.scored = true;  // nothing to score before the learner acts
+          start_deal(batch, i);
+          return true;
+        });
+      });
 }
 
 bool reset_rows(DealBatch& batch, const bool* chosen, const BatchOutputs& out,
                 const InterruptCheck& interrupt) {
-  return for_each_slot(batch, interrupt, [&](size_t first, size_t last, size_t thread,
-                                             const InterruptCheck& check) {
-    return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
-      if (!chosen[i]) return false;
-      clear_rewards(i, out);
-      slot.scored = true;
-      start_deal(batch, i);
-      return true;
-    });
-  });
+  return for_each_slot(
+      batch, interrupt, [&](size_t first, size_t last, size_t thread, const InterruptCheck& check) {
+        return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
+          if (!chosen[i]) return false;
+          clear_rewards(i, out);
+          slot.scored = true;
+          start_deal(batch, i);
+          return true;
+        });
+      });
 }
 
 long first_illegal_action(const DealBatch& batch, const int64_t* actions, const bool* chosen) {
@@ -333,17 +334,20 @@ bool slot_ended(const DealBatch& batch, size_t slot) {
 
 bool step_batch(DealBatch& batch, const int64_t* actions, const BatchOutputs& out,
                 const InterruptCheck& interrupt, const BatchRows& rows) {
-  return for_each_slot(batch, interrupt, [&](size_t first, size_t last, size_t thread,
-                                             const InterruptCheck& check) {
-    return advance_run(batch, first, last, thread, check, out, [&](DealSlot& slot, size_t i) {
-      if (rows.chosen && !rows.chosen[i]) return false;
-      clear_rewards(i, out);
-      slot.learner_team = static_cast<uint8_t>(slot.state.current_player & 1);
-      slot.scored = false;
-      play(batch, i, static_cast<int>(actions[i]));
-      return true;
-    }, rows.autoreset);
-  });
+  return for_each_slot(
+      batch, interrupt, [&](size_t first, size_t last, size_t thread, const InterruptCheck& check) {
+        return advance_run(
+            batch, first, last, thread, check, out,
+            [&](DealSlot& slot, size_t i) {
+              if (rows.chosen && !rows.chosen[i]) return false;
+              clear_rewards(i, out);
+              slot.learner_team = static_cast<uint8_t>(slot.state.current_player & 1);
+              slot.scored = false;
+              play(batch, i, static_cast<int>(actions[i]));
+              return true;
+            },
+            rows.autoreset);
+      });
 }
 
 }  // namespace mirtal

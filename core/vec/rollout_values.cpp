@@ -16,13 +16,14 @@ void DedePlayer::start(const GameState& state) {
 }
 
 void DedePlayer::record(const GameState& before, int action) {
-  for (DedeRecord& record : records_) dede_record_action(record, before, before.current_player, action);
+  for (DedeRecord& record : records_)
+    dede_record_action(record, before, before.current_player, action);
 }
 
 int DedePlayer::card(const GameState& state, const DealHistory&, AgentCall& call) {
-  const auto result = dede_search(state, records_[state.current_player],
-                                   call.workspace.solver_tables(),
-                                   SearchBudget{0, {}, call.interrupt, worlds_}, call.rng);
+  const auto result =
+      dede_search(state, records_[state.current_player], call.workspace.solver_tables(),
+                  SearchBudget{0, {}, call.interrupt, worlds_}, call.rng);
   return result ? result->best_card : kAgentInterrupted;
 }
 

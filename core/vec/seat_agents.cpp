@@ -10,8 +10,8 @@
 #include "engine/actions.h"
 #include "play/heuristic_play.h"
 #include "play/maxi_play.h"
-#include "search/naive_ismcts.h"
 #include "search/dd/solver.h"
+#include "search/naive_ismcts.h"
 
 namespace mirtal {
 
@@ -51,15 +51,15 @@ int oracle_dd(const GameState& state, AgentCall& call) {
 }
 
 int oracle_mcts(const GameState& state, AgentCall& call) {
-  const int card = oracle_mcts_action(call.workspace.mcts_tree(), state, call.budget_ms,
-                                      call.interrupt);
+  const int card =
+      oracle_mcts_action(call.workspace.mcts_tree(), state, call.budget_ms, call.interrupt);
   return card == kSearchInterrupted ? kAgentInterrupted : card;
 }
 
 int naive_ismcts_card(const GameState& state, AgentCall& call) {
-  const auto result = naive_ismcts(
-      state, call.workspace.mcts_tree(),
-      SearchBudget{call.budget_ms, {}, call.interrupt, call.worlds}, call.rng);
+  const auto result =
+      naive_ismcts(state, call.workspace.mcts_tree(),
+                   SearchBudget{call.budget_ms, {}, call.interrupt, call.worlds}, call.rng);
   return result ? result->best_action : kAgentInterrupted;
 }
 
@@ -76,7 +76,7 @@ int dede_card(const GameState& state, AgentCall& call) {
   record.beliefs = call.beliefs[state.current_player];
   const auto result =
       dede_search(state, record, call.workspace.solver_tables(),
-                   SearchBudget{call.budget_ms, {}, call.interrupt, call.worlds}, call.rng);
+                  SearchBudget{call.budget_ms, {}, call.interrupt, call.worlds}, call.rng);
   return result ? result->best_card : kAgentInterrupted;
 }
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/interrupt.h"
 #include "belief/card_beliefs.h"
 #include "engine/rng.h"
 #include "engine/state.h"
 #include "search/dd/dd_table.h"
-#include "base/interrupt.h"
 #include "search/dede.h"
 #include "search/mcts.h"
 #include "search/smart_ismcts.h"

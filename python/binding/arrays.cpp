@@ -26,7 +26,8 @@ PyObject* array_of(const void* data, size_t count, int type, size_t item_size) {
   if (!numpy_ready()) return nullptr;
   npy_intp dims[1] = {static_cast<npy_intp>(count)};
   PyObject* array = PyArray_SimpleNew(1, dims, type);
-  if (array) std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(array)), data, count * item_size);
+  if (array)
+    std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(array)), data, count * item_size);
   return array;
 }
 

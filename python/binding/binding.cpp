@@ -142,8 +142,9 @@ bool read_int(PyObject* integer, uint64_t max, uint64_t& value) {
 bool to_unsigned(PyObject* object, const char* name, uint64_t max, uint64_t& value) {
   if (PyLong_CheckExact(object)) return read_int(object, max, value);
   if (!PyIndex_Check(object)) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': '%.200s' object cannot be interpreted as an integer",
-                 name, Py_TYPE(object)->tp_name);
+    PyErr_Format(PyExc_TypeError,
+                 "argument '%s': '%.200s' object cannot be interpreted as an integer", name,
+                 Py_TYPE(object)->tp_name);
     return false;
   }
   Ref index(PyNumber_Index(object));
@@ -175,8 +176,8 @@ bool read_byte_buffer(PyObject* object, std::vector<uint8_t>& bytes, bool& done)
     PyErr_Clear();
     return true;
   }
-  const bool unsigned_bytes = view.itemsize == 1 && view.ndim == 1 &&
-                              (!view.format || std::strcmp(view.format, "B") == 0);
+  const bool unsigned_bytes =
+      view.itemsize == 1 && view.ndim == 1 && (!view.format || std::strcmp(view.format, "B") == 0);
   if (unsigned_bytes) {
     const auto* data = static_cast<const uint8_t*>(view.buf);
     bytes.assign(data, data + view.len);
@@ -231,7 +232,8 @@ PyObject* float_list(const float* values, size_t count) {
 }
 
 ReleasedLock::ReleasedLock()
-    : main_thread_(PyThread_get_thread_ident() == main_thread_ident), thread_(PyEval_SaveThread()) {}
+    : main_thread_(PyThread_get_thread_ident() == main_thread_ident),
+      thread_(PyEval_SaveThread()) {}
 
 ReleasedLock::~ReleasedLock() { PyEval_RestoreThread(thread_); }
 

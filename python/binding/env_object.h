@@ -11,8 +11,8 @@
 #include "binding.h"
 #include "engine/history.h"
 #include "engine/rng.h"
-#include "play/dmc_net.h"
 #include "engine/state.h"
+#include "play/dmc_net.h"
 #include "search/dd/dd_table.h"
 #include "search/dede.h"
 #include "search/mcts.h"
@@ -52,8 +52,7 @@ struct EnvCore {
 };
 
 struct EnvObject {
-  PyObject_HEAD
-  EnvCore core;
+  PyObject_HEAD EnvCore core;
   // > 0: calls holding the object shared; -1: one call holding it exclusively. Atomic: long
   // calls run without the interpreter lock, and another thread may then try to hold the object.
   std::atomic<int> holds;

@@ -11,37 +11,41 @@ namespace {
 
 #define MIRTAL_NOARGS(name, doc) \
   {#name, reinterpret_cast<PyCFunction>(env_##name), METH_NOARGS, #name "($self, /)\n--\n\n" doc}
-#define MIRTAL_ARGS(name, params, doc)                                            \
+#define MIRTAL_ARGS(name, params, doc)                                             \
   {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(env_##name)), \
    METH_FASTCALL | METH_KEYWORDS, #name "($self, /, " params ")\n--\n\n" doc}
-#define MIRTAL_STATIC(name, params, doc)                                          \
+#define MIRTAL_STATIC(name, params, doc)                                           \
   {#name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(env_##name)), \
    METH_FASTCALL | METH_KEYWORDS | METH_STATIC, #name "(" params ")\n--\n\n" doc}
 
 PyMethodDef env_methods[] = {
     MIRTAL_NOARGS(reset, "Reset the environment with a new random deal."),
-    MIRTAL_ARGS(step, "action", "Take an action. Returns (observation, reward, done, legal_actions)."),
+    MIRTAL_ARGS(step, "action",
+                "Take an action. Returns (observation, reward, done, legal_actions)."),
     MIRTAL_NOARGS(current_player, "Get current player index (0-3)."),
     MIRTAL_NOARGS(phase, "Get current phase: 0=Bidding, 1=Playing, 2=Done."),
     MIRTAL_NOARGS(is_terminal, "Is the game over?"),
     MIRTAL_NOARGS(legal_actions, "Get legal actions as a list of action indices."),
-    MIRTAL_NOARGS(legal_actions_reduced,
-                  "Legal play actions with equivalent cards collapsed to one representative.\n"
-                  "Two cards are equivalent when adjacent in their suit ordering with no\n"
-                  "outstanding card between them and identical point value \xe2\x80\x94 playing "
-                  "either\nis indistinguishable for the rest of the deal. Only valid in play phase."),
+    MIRTAL_NOARGS(
+        legal_actions_reduced,
+        "Legal play actions with equivalent cards collapsed to one representative.\n"
+        "Two cards are equivalent when adjacent in their suit ordering with no\n"
+        "outstanding card between them and identical point value \xe2\x80\x94 playing "
+        "either\nis indistinguishable for the rest of the deal. Only valid in play phase."),
     MIRTAL_NOARGS(legal_action_mask, "Get legal actions as a binary mask."),
     MIRTAL_NOARGS(rewards, "Get rewards for both teams [NS, EW]."),
     MIRTAL_NOARGS(bid_improved, "Get improved_v2_bid action (default bidding strategy)."),
     {"bid_improved_v2", reinterpret_cast<PyCFunction>(env_bid_improved), METH_NOARGS,
      "bid_improved_v2($self, /)\n--\n\nAlias for bid_improved (same as improved_v2)."},
     MIRTAL_NOARGS(bid_improved_v1, "Get the OLD improved_bid action (legacy, pre-v2)."),
-    MIRTAL_NOARGS(bid_vilo, "Get vilo_bid action for current state (only valid during bidding phase)."),
+    MIRTAL_NOARGS(bid_vilo,
+                  "Get vilo_bid action for current state (only valid during bidding phase)."),
     MIRTAL_NOARGS(bid_razez_aruv,
                   "Get razez_aruv_bid action for current state (only valid during bidding phase)."),
     MIRTAL_NOARGS(bid_roveruzu,
                   "Get roveruzu_bid action for current state (only valid during bidding phase)."),
-    MIRTAL_NOARGS(bid_maxi, "Get maxi_bid action for current state (only valid during bidding phase)."),
+    MIRTAL_NOARGS(bid_maxi,
+                  "Get maxi_bid action for current state (only valid during bidding phase)."),
     MIRTAL_NOARGS(bid_a_dd,
                   "Bid \xc3\xa0 DD: NN bidder if model loaded, else improved_v2 fallback.\n"
                   "Only valid during bidding phase.\n"
@@ -67,7 +71,8 @@ PyMethodDef env_methods[] = {
     MIRTAL_ARGS(action_smart_ismcts, "time_ms",
                 "Get Smart IS-MCTS action for current state. time_ms is the search budget in ms.\n"
                 "Must call smart_ismcts_init() first and use smart_ismcts_step() for all moves."),
-    MIRTAL_ARGS(rollout, "n", "Run n random rollouts from current state and return average rewards."),
+    MIRTAL_ARGS(rollout, "n",
+                "Run n random rollouts from current state and return average rewards."),
     MIRTAL_NOARGS(get_state_bytes, "Get a copy of the internal state as bytes (for MCTS)."),
     MIRTAL_ARGS(set_state_bytes, "bytes", "Restore state from bytes (for MCTS)."),
     MIRTAL_NOARGS(get_hands, "Get all 4 hands as lists of card indices."),
@@ -193,7 +198,9 @@ PyTypeObject env_type = [] {
   type.tp_dealloc = env_dealloc;
   type.tp_repr = env_repr;
   type.tp_flags = Py_TPFLAGS_DEFAULT;
-  type.tp_doc = "Env()\n--\n\nSingle environment wrapping a Belote Contr\xc3\xa9" "e deal.";
+  type.tp_doc =
+      "Env()\n--\n\nSingle environment wrapping a Belote Contr\xc3\xa9"
+      "e deal.";
   type.tp_methods = env_methods;
   type.tp_new = env_new;
   return type;

@@ -3,7 +3,8 @@
 namespace mirtal::py {
 
 bool to_file_path(PyObject* object, const char* name, std::string& path) {
-  if (!PyUnicode_Check(object) && (PyBytes_Check(object) || !PyObject_HasAttrString(object, "__fspath__"))) {
+  if (!PyUnicode_Check(object) &&
+      (PyBytes_Check(object) || !PyObject_HasAttrString(object, "__fspath__"))) {
     PyErr_Format(PyExc_TypeError, "argument '%s' must be str or os.PathLike, not %.200s", name,
                  Py_TYPE(object)->tp_name);
     return false;

@@ -21,8 +21,7 @@ enum class SearchAnswer { kCard, kStats, kReport };
 PyObject* search_report(int action, uint64_t worlds, double elapsed_ms);
 // The searches behind the methods, for the seat to move of `env`, held exclusively by the
 // caller; the bidding is answered by the default bidder.
-PyObject* ismcts_answer(EnvCore& env, bool smart, const SearchBudget& budget,
-                        SearchAnswer answer);
+PyObject* ismcts_answer(EnvCore& env, bool smart, const SearchBudget& budget, SearchAnswer answer);
 PyObject* dede_answer(EnvCore& env, const SearchBudget& budget, SearchAnswer answer);
 
 // Running a deal.
@@ -116,8 +115,7 @@ PyObject* env_action_naive_ismcts(PyObject* self, FastArgs args, Py_ssize_t narg
 PyObject* env_action_naive_ismcts_with_stats(PyObject* self, FastArgs args, Py_ssize_t nargs,
                                              PyObject* kwnames);
 PyObject* env_smart_ismcts_init(PyObject* self, PyObject*);
-PyObject* env_smart_ismcts_step(PyObject* self, FastArgs args, Py_ssize_t nargs,
-                                PyObject* kwnames);
+PyObject* env_smart_ismcts_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames);
 PyObject* env_action_smart_ismcts(PyObject* self, FastArgs args, Py_ssize_t nargs,
                                   PyObject* kwnames);
 PyObject* env_action_smart_ismcts_with_stats(PyObject* self, FastArgs args, Py_ssize_t nargs,

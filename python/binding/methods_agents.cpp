@@ -38,7 +38,9 @@ constexpr char kMaxiPhase[] = "Maxi play only valid during play phase";
 
 }  // namespace
 
-PyObject* env_bid_improved(PyObject* self, PyObject* arg) { return decision<default_bid>(self, arg); }
+PyObject* env_bid_improved(PyObject* self, PyObject* arg) {
+  return decision<default_bid>(self, arg);
+}
 PyObject* env_bid_improved_v1(PyObject* self, PyObject* arg) {
   return decision<improved_v1_bid>(self, arg);
 }

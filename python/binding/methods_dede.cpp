@@ -49,9 +49,9 @@ PyObject* card_score_list(const DedeResult& result) {
 PyObject* stats_dict(int best_action, PyObject* card_scores, uint64_t worlds, double elapsed_ms) {
   Ref scores(card_scores);
   if (!scores) return nullptr;
-  return Py_BuildValue("{s:i,s:O,s:K,s:d}", "best_action", best_action, "card_scores",
-                       scores.get(), "determinizations",
-                       static_cast<unsigned long long>(worlds), "elapsed_ms", elapsed_ms);
+  return Py_BuildValue("{s:i,s:O,s:K,s:d}", "best_action", best_action, "card_scores", scores.get(),
+                       "determinizations", static_cast<unsigned long long>(worlds), "elapsed_ms",
+                       elapsed_ms);
 }
 
 // The card (or, with `stats`, the statistics dict) of the seat to move.
@@ -59,8 +59,8 @@ PyObject* dede_method(PyObject* self, const char* function, FastArgs args, Py_ss
                       PyObject* kwnames, bool stats) {
   std::optional<Hold> hold;
   uint32_t time_ms;
-  if (!held_uint_argument(self, Access::kExclusive, function, "time_ms", args, nargs, kwnames,
-                          hold, time_ms))
+  if (!held_uint_argument(self, Access::kExclusive, function, "time_ms", args, nargs, kwnames, hold,
+                          time_ms))
     return nullptr;
   return dede_answer(core_of(self), SearchBudget{time_ms},
                      stats ? SearchAnswer::kStats : SearchAnswer::kCard);

@@ -17,8 +17,8 @@ PyObject* bidding_answer(const GameState& state, SearchAnswer answer) {
   switch (answer) {
     case SearchAnswer::kCard: return PyLong_FromLong(bid);
     case SearchAnswer::kStats:
-      return Py_BuildValue("{s:i,s:[],s:i,s:d}", "best_action", bid, "visit_counts",
-                           "root_visits", 0, "elapsed_ms", 0.0);
+      return Py_BuildValue("{s:i,s:[],s:i,s:d}", "best_action", bid, "visit_counts", "root_visits",
+                           0, "elapsed_ms", 0.0);
     case SearchAnswer::kReport: break;
   }
   return search_report(bid, 0, 0.0);
@@ -33,9 +33,9 @@ PyObject* search_stats(const IsmctsResult& result, double elapsed_ms) {
     if (!pair) return nullptr;
     PyList_SET_ITEM(visits.get(), i, pair);
   }
-  return Py_BuildValue("{s:i,s:O,s:K,s:d}", "best_action", result.best_action, "visit_counts",
-                       visits.get(), "root_visits",
-                       static_cast<unsigned long long>(result.root_visits), "elapsed_ms", elapsed_ms);
+  return Py_BuildValue(
+      "{s:i,s:O,s:K,s:d}", "best_action", result.best_action, "visit_counts", visits.get(),
+      "root_visits", static_cast<unsigned long long>(result.root_visits), "elapsed_ms", elapsed_ms);
 }
 
 // Runs `search` (a call of one of the searches with the budget it is given) for the seat to
@@ -76,8 +76,7 @@ PyObject* search_method(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObjec
 
 }  // namespace
 
-PyObject* ismcts_answer(EnvCore& env, bool smart, const SearchBudget& budget,
-                        SearchAnswer answer) {
+PyObject* ismcts_answer(EnvCore& env, bool smart, const SearchBudget& budget, SearchAnswer answer) {
   const bool bidding = env.state.phase == kBidding;
   // The smart statistics answer the bidding without beliefs; the smart card needs them first.
   if (smart && !env.smart_initialised && !(bidding && answer == SearchAnswer::kStats))
@@ -144,7 +143,8 @@ PyObject* env_smart_ismcts_step(PyObject* self, FastArgs args, Py_ssize_t nargs,
   if (!step_allowed(env.state, action)) return nullptr;
   if (env.smart_records)
     for (SmartRecord& record : *env.smart_records)
-      if (record.beliefs) update_card_beliefs(*record.beliefs, env.state, env.state.current_player, action);
+      if (record.beliefs)
+        update_card_beliefs(*record.beliefs, env.state, env.state.current_player, action);
   return recorded_step(env, action);
 }
 

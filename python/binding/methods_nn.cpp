@@ -48,7 +48,7 @@ Outcome<BeliefNet> belief_net_of_file(const std::string& path, int) {
 }
 
 template <class Net>
-void install(EnvCore& env, std::optional<Net> EnvCore::*member, std::optional<Net>&& net) {
+void install(EnvCore& env, std::optional<Net> EnvCore::* member, std::optional<Net>&& net) {
   env.*member = std::move(net);
 }
 
@@ -81,7 +81,8 @@ PyObject* scored_list(const ScoredActions& scored) {
   Ref list(PyList_New(scored.count));
   if (!list) return nullptr;
   for (int k = 0; k < scored.count; ++k) {
-    PyObject* pair = Py_BuildValue("(id)", scored.actions[k], static_cast<double>(scored.values[k]));
+    PyObject* pair =
+        Py_BuildValue("(id)", scored.actions[k], static_cast<double>(scored.values[k]));
     if (!pair) return nullptr;
     PyList_SET_ITEM(list.get(), k, pair);
   }
@@ -118,9 +119,7 @@ PyObject* env_load_dmc_model(PyObject* self, FastArgs args, Py_ssize_t nargs, Py
                                                           args, nargs, kwnames);
 }
 
-PyObject* env_has_dmc_model(PyObject* self, PyObject*) {
-  return has<&EnvCore::dmc_net>(self);
-}
+PyObject* env_has_dmc_model(PyObject* self, PyObject*) { return has<&EnvCore::dmc_net>(self); }
 
 PyObject* env_action_dmc_with_stats(PyObject* self, PyObject*) {
   // The forward pass writes the network's buffers.
@@ -144,9 +143,7 @@ PyObject* env_load_bid_model(PyObject* self, FastArgs args, Py_ssize_t nargs, Py
                                                        args, nargs, kwnames);
 }
 
-PyObject* env_has_bid_model(PyObject* self, PyObject*) {
-  return has<&EnvCore::bid_net>(self);
-}
+PyObject* env_has_bid_model(PyObject* self, PyObject*) { return has<&EnvCore::bid_net>(self); }
 
 namespace {
 
@@ -211,13 +208,10 @@ PyObject* env_get_bid_mask(PyObject* self, PyObject*) {
 PyObject* env_load_belief_net(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
   // Parsed once: every holder of the network gets a copy of this one, so that the load succeeds
   // or fails as a whole.
-  return load_network<&EnvCore::belief_net, belief_net_of_file>(self, "load_belief_net",
-                                                                kBeliefPrefix, false, args, nargs,
-                                                                kwnames);
+  return load_network<&EnvCore::belief_net, belief_net_of_file>(
+      self, "load_belief_net", kBeliefPrefix, false, args, nargs, kwnames);
 }
 
-PyObject* env_has_belief_net(PyObject* self, PyObject*) {
-  return has<&EnvCore::belief_net>(self);
-}
+PyObject* env_has_belief_net(PyObject* self, PyObject*) { return has<&EnvCore::belief_net>(self); }
 
 }  // namespace mirtal::py

@@ -1,8 +1,8 @@
 // The searches: oracle tree search and the double-dummy solver.
 #include "engine/actions.h"
 #include "methods.h"
-#include "search/mcts.h"
 #include "search/dd/solver.h"
+#include "search/mcts.h"
 
 namespace mirtal::py {
 
@@ -65,7 +65,8 @@ PyObject* env_solve_all_suits(PyObject* self, PyObject*) {
     const double start = monotonic_ms();
     EnvCore& env = core_of(self);
     DdTables& tables = env.solver_tables();
-    const auto suits = without_interpreter_lock([&] { return dd_solve_all_suits(env.state, tables); });
+    const auto suits =
+        without_interpreter_lock([&] { return dd_solve_all_suits(env.state, tables); });
     const double elapsed = monotonic_ms() - start;
     return Py_BuildValue("{s:[[ii][ii][ii][ii]],s:d}", "suits", suits[0][0], suits[0][1],
                          suits[1][0], suits[1][1], suits[2][0], suits[2][1], suits[3][0],

@@ -222,7 +222,8 @@ PyObject* env_get_bid_history(PyObject* self, PyObject*) {
 }
 
 PyObject* env_to_cfn(PyObject* self, PyObject*) {
-  return read_state(self, [](const GameState& s) { return guarded([&] { return str_of(to_cfn(s)); }); });
+  return read_state(self,
+                    [](const GameState& s) { return guarded([&] { return str_of(to_cfn(s)); }); });
 }
 
 PyObject* env_from_cfn(PyObject*, FastArgs args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -246,9 +247,8 @@ PyObject* env_from_cfn(PyObject*, FastArgs args, Py_ssize_t nargs, PyObject* kwn
 }
 
 PyObject* env_repr(PyObject* self) {
-  return read_state(self, [](const GameState& s) {
-    return guarded([&] { return str_of(debug_text(s)); });
-  });
+  return read_state(
+      self, [](const GameState& s) { return guarded([&] { return str_of(debug_text(s)); }); });
 }
 
 }  // namespace mirtal::py

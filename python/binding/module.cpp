@@ -34,7 +34,8 @@ PyObject* run_search(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObjec
     return nullptr;
   const char* search = PyUnicode_Check(bound[1]) ? PyUnicode_AsUTF8(bound[1]) : nullptr;
   if (!search) {
-    if (!PyErr_Occurred()) PyErr_SetString(PyExc_TypeError, "_search() argument 'search' must be str");
+    if (!PyErr_Occurred())
+      PyErr_SetString(PyExc_TypeError, "_search() argument 'search' must be str");
     return nullptr;
   }
   const bool dede = std::strcmp(search, "dede") == 0;
@@ -148,9 +149,16 @@ PyMethodDef module_functions[] = {
      "seat to play and its\nsuit slots (slot 0 the trump)."},
     {nullptr, nullptr, 0, nullptr}};
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_mirtal",
-                          "Belote Contr\xc3\xa9" "e deals: environment and agents.",
-                          0, module_functions, nullptr, nullptr, nullptr, nullptr};
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
+                          "_mirtal",
+                          "Belote Contr\xc3\xa9"
+                          "e deals: environment and agents.",
+                          0,
+                          module_functions,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 PyInterpreterState* owner = nullptr;
 PyObject* module = nullptr;
@@ -160,13 +168,15 @@ PyObject* create_module() {
   Ref created(PyModule_Create(&module_def));
   if (!created) return nullptr;
   Ref all(Py_BuildValue("[s]", "Env"));
-  if (!all || PyModule_AddObjectRef(created.get(), "Env", reinterpret_cast<PyObject*>(&env_type)) < 0 ||
+  if (!all ||
+      PyModule_AddObjectRef(created.get(), "Env", reinterpret_cast<PyObject*>(&env_type)) < 0 ||
       PyModule_AddObjectRef(created.get(), "__all__", all.get()) < 0 ||
       PyModule_AddObjectRef(created.get(), "_InternalError", internal_error) < 0)
     return nullptr;
   // The registry of loaded networks that mirtal._vec shares, so that a network loaded by Env
   // objects and by VecEnv objects is kept once.
-  Ref layers(PyCapsule_New(reinterpret_cast<void*>(&shared_dense_layers), layer_source_name(), nullptr));
+  Ref layers(
+      PyCapsule_New(reinterpret_cast<void*>(&shared_dense_layers), layer_source_name(), nullptr));
   if (!layers || PyModule_AddObjectRef(created.get(), "_layer_source", layers.get()) < 0)
     return nullptr;
   return created.release();

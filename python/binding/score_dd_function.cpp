@@ -41,8 +41,8 @@ namespace {
 template <typename Search>
 PyObject* run_search(const char* name, int names_count, FastArgs args, Py_ssize_t nargs,
                      PyObject* kwnames, Search search) {
-  const char* const names[] = {"env", "time_ms", "worlds", "solve_from_cards", "play_miss",
-                               "before_solving", "joint_from_cards"};
+  const char* const names[] = {"env",       "time_ms",        "worlds",          "solve_from_cards",
+                               "play_miss", "before_solving", "joint_from_cards"};
   PyObject* bound[7] = {};
   if (!bind_arguments(name, names, names_count, 2, args, nargs, kwnames, bound)) return nullptr;
   if (!PyObject_TypeCheck(bound[0], &env_type)) {

@@ -1,12 +1,12 @@
 #include "training.h"
 
 #include <charconv>
-#include <variant>
 #include <string_view>
+#include <variant>
 
 #include "arrays.h"
-#include "belief_targets.h"
 #include "belief/belief_obs.h"
+#include "belief_targets.h"
 #include "bid/bid_obs.h"
 #include "env_object.h"
 #include "play/dmc_obs.h"
@@ -65,8 +65,9 @@ RolloutPlayer* rollout_player(PyObject* object, EnvCore& env, RolloutPlayers& pl
   if (!name_argument(object, "heuristic", name)) return nullptr;
   if (name == "dmc") {
     if (!env.dmc_net) {
-      raise_runtime("_rollout_values: player 'dmc' plays the Env's card network: call "
-                    "load_dmc_model() first");
+      raise_runtime(
+          "_rollout_values: player 'dmc' plays the Env's card network: call "
+          "load_dmc_model() first");
       return nullptr;
     }
     return &players.emplace<DmcPlayer>(*env.dmc_net);
@@ -84,8 +85,8 @@ RolloutPlayer* rollout_player(PyObject* object, EnvCore& env, RolloutPlayers& pl
   }
   const SeatAgent* seat_agent = find_seat_agent(name, AgentRole::kPlayer);
   if (!seat_agent) {
-    raise_value("unknown card player '" + std::string(name) + "'; available: " +
-                seat_agent_names(AgentRole::kPlayer) + ", dmc, dede:N");
+    raise_value("unknown card player '" + std::string(name) +
+                "'; available: " + seat_agent_names(AgentRole::kPlayer) + ", dmc, dede:N");
     return nullptr;
   }
   // A batch keeps the card beliefs these searches read; here dede keeps its own.
@@ -164,10 +165,10 @@ PyObject* training_belief_sample(PyObject*, PyObject* const* args, Py_ssize_t na
   EnvCore& env = core_of(bound[0]);
   const GameState& state = env.state;
   // The observer's own beliefs when the sampled double-dummy search keeps them for this deal.
-  const CardBeliefs* beliefs = env.dede_initialised && env.dede_records &&
-                                       (*env.dede_records)[observer].beliefs
-                                   ? &*(*env.dede_records)[observer].beliefs
-                                   : nullptr;
+  const CardBeliefs* beliefs =
+      env.dede_initialised && env.dede_records && (*env.dede_records)[observer].beliefs
+          ? &*(*env.dede_records)[observer].beliefs
+          : nullptr;
   float observation[kBeliefObservationSize];
   if (size == kBeliefObservationSize)
     belief_observation_330(state, env.history, observer, observation);

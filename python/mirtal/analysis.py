@@ -12,7 +12,6 @@ from typing import Iterable
 import _mirtal
 
 
-
 def trump_table(env: _mirtal.Env) -> list[tuple[int, int]]:
     """(NS, EW) trick points under each trump (spades..clubs), both sides playing perfectly from
     the first lead of the deal held by `env`."""

@@ -15,12 +15,23 @@ import traceback
 
 import _mirtal
 
-from . import agents, analysis, arena, cards, deal, distributed, record, seeding, text, viewer
+from . import (
+    agents,
+    analysis,
+    arena,
+    cards,
+    deal,
+    distributed,
+    record,
+    seeding,
+    table,
+    terminal,
+    text,
+    viewer,
+)
 from . import match as target_match
-from . import table, terminal
-from .arguments import UsageError
+from .arguments import UsageError, whole_number
 from .arguments import positive as _positive
-from .arguments import whole_number
 from .train import cli as train_cli
 
 USAGE_ERROR, RUN_FAILED = 2, 1

@@ -42,8 +42,15 @@ except ImportError as error:
 import _mirtal
 
 from . import agents, deal, seeding, text
-from .episode import (ACTIONS, OBSERVATION_SIZE, check_options, learning_seats, loss, observed,
-                      team_rewards)
+from .episode import (
+    ACTIONS,
+    OBSERVATION_SIZE,
+    check_options,
+    learning_seats,
+    loss,
+    observed,
+    team_rewards,
+)
 
 
 class CoincheEnv(gymnasium.Env):

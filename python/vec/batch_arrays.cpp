@@ -19,9 +19,13 @@ struct ArraySpec {
   npy_intp item_size;
 };
 
-constexpr ArraySpec kSpecs[kNumBatchArrays] = {
-    {NPY_FLOAT32, kPlayObservationSize, 4}, {NPY_INT8, kNumActions, 1}, {NPY_FLOAT32, 0, 4},
-    {NPY_BOOL, 0, 1}, {NPY_INT8, 0, 1}, {NPY_FLOAT32, 2, 4}, {NPY_UINT64, 0, 8}};
+constexpr ArraySpec kSpecs[kNumBatchArrays] = {{NPY_FLOAT32, kPlayObservationSize, 4},
+                                               {NPY_INT8, kNumActions, 1},
+                                               {NPY_FLOAT32, 0, 4},
+                                               {NPY_BOOL, 0, 1},
+                                               {NPY_INT8, 0, 1},
+                                               {NPY_FLOAT32, 2, 4},
+                                               {NPY_UINT64, 0, 8}};
 
 constexpr const char* kStorageName = "mirtal._vec rows";
 constexpr size_t kAlignment = 64;
@@ -35,10 +39,9 @@ size_t row_bytes(const ArraySpec& spec) {
 void free_storage(PyObject* capsule) { std::free(PyCapsule_GetPointer(capsule, kStorageName)); }
 
 char* data_of(const BatchArrays& arrays, BatchArray which) {
-  void* const data[kNumBatchArrays] = {arrays.out.observations, arrays.out.masks,
-                                       arrays.out.rewards,      arrays.out.dones,
-                                       arrays.out.players,      arrays.out.team_rewards,
-                                       arrays.out.deal_seeds};
+  void* const data[kNumBatchArrays] = {
+      arrays.out.observations, arrays.out.masks,        arrays.out.rewards,   arrays.out.dones,
+      arrays.out.players,      arrays.out.team_rewards, arrays.out.deal_seeds};
   return static_cast<char*>(data[which]);
 }
 
@@ -49,7 +52,8 @@ PyObject* new_view(const BatchArrays& arrays, BatchArray which, Py_ssize_t num_e
                                data_of(arrays, which), 0, NPY_ARRAY_CARRAY, nullptr);
   if (!view) return nullptr;
   // Steals the reference, also when it fails.
-  if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(view), Py_NewRef(arrays.storage)) < 0) {
+  if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(view), Py_NewRef(arrays.storage)) <
+      0) {
     Py_DECREF(view);
     return nullptr;
   }
@@ -65,7 +69,8 @@ bool still_the_rows(const BatchArrays& arrays, BatchArray which, Py_ssize_t num_
       PyArray_NDIM(view) != ndim || PyArray_DIM(view, 0) != num_envs ||
       PyArray_STRIDE(view, 0) != static_cast<npy_intp>(row_bytes(spec)))
     return false;
-  return ndim == 1 || (PyArray_DIM(view, 1) == spec.columns && PyArray_STRIDE(view, 1) == spec.item_size);
+  return ndim == 1 ||
+         (PyArray_DIM(view, 1) == spec.columns && PyArray_STRIDE(view, 1) == spec.item_size);
 }
 
 }  // namespace

@@ -7,8 +7,16 @@
 
 namespace mirtal::py {
 
-enum BatchArray { kObservations, kMasks, kRewards, kDones, kPlayers, kTeamRewards, kDealSeeds,
-                  kNumBatchArrays };
+enum BatchArray {
+  kObservations,
+  kMasks,
+  kRewards,
+  kDones,
+  kPlayers,
+  kTeamRewards,
+  kDealSeeds,
+  kNumBatchArrays
+};
 
 struct BatchArrays {
   // Owns the rows (a capsule): every view's base, so rows outlive the object while a view lives.

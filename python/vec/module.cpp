@@ -4,9 +4,16 @@
 
 namespace {
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "mirtal._vec",
-                          "Many Belote Contr\xc3\xa9" "e deals stepped together into NumPy arrays.",
-                          -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
+                          "mirtal._vec",
+                          "Many Belote Contr\xc3\xa9"
+                          "e deals stepped together into NumPy arrays.",
+                          -1,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 }  // namespace
 
@@ -17,7 +24,8 @@ PyMODINIT_FUNC PyInit__vec() {
   // build (the same layout of layers); else they keep a registry of their own.
   Ref extension(PyImport_ImportModule("_mirtal"));
   Ref capsule(extension ? PyObject_GetAttrString(extension.get(), "_layer_source") : nullptr);
-  void* source = capsule ? PyCapsule_GetPointer(capsule.get(), mirtal::layer_source_name()) : nullptr;
+  void* source =
+      capsule ? PyCapsule_GetPointer(capsule.get(), mirtal::layer_source_name()) : nullptr;
   if (source)
     mirtal::share_layers_through(reinterpret_cast<mirtal::LayerSource>(source));
   else

@@ -51,8 +51,8 @@ bool hidden_width(PyObject* width, PyObject* agent, const char* name, int& hidde
   uint64_t value;
   if (!to_unsigned(width, name, kMaxHiddenSize, value)) return false;
   if (value == 0 || !agent) {
-    PyErr_Format(PyExc_ValueError, value ? "%s is for a network agent: none given"
-                                         : "%s must be at least 1", name);
+    PyErr_Format(PyExc_ValueError,
+                 value ? "%s is for a network agent: none given" : "%s must be at least 1", name);
     return false;
   }
   hidden = static_cast<int>(value);

@@ -40,11 +40,12 @@ PyObject* zeros(npy_intp rows, npy_intp columns, int type) {
 template <class T>
 T* row(PyObject* array, size_t index) {
   auto* data = reinterpret_cast<PyArrayObject*>(array);
-  return reinterpret_cast<T*>(PyArray_BYTES(data) + PyArray_STRIDE(data, 0) * static_cast<npy_intp>(index));
+  return reinterpret_cast<T*>(PyArray_BYTES(data) +
+                              PyArray_STRIDE(data, 0) * static_cast<npy_intp>(index));
 }
 
-bool size_argument(const char* function, PyObject* const* args, Py_ssize_t nargs,
-                   PyObject* kwnames, int fallback, int& size) {
+bool size_argument(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                   int fallback, int& size) {
   const char* const names[] = {"size"};
   PyObject* bound = nullptr;
   size = fallback;

@@ -21,9 +21,7 @@ using FastArgs = PyObject* const*;
 
 constexpr uint64_t kMaxThreads = 1024;
 
-
 VecEnvObject* vec_of(PyObject* self) { return reinterpret_cast<VecEnvObject*>(self); }
-
 
 // Runs a reset or a step of the batch without the interpreter lock, Ctrl-C stopping it; false
 // with the exception set (KeyboardInterrupt, or MemoryError when the agents' search storage
@@ -102,8 +100,10 @@ bool seats_argument(PyObject* object, uint8_t& seats) {
 }
 
 bool reward_argument(PyObject* object, RewardKind& kind) {
-  const bool points = PyUnicode_Check(object) && PyUnicode_CompareWithASCIIString(object, "points") == 0;
-  const bool outcome = PyUnicode_Check(object) && PyUnicode_CompareWithASCIIString(object, "outcome") == 0;
+  const bool points =
+      PyUnicode_Check(object) && PyUnicode_CompareWithASCIIString(object, "points") == 0;
+  const bool outcome =
+      PyUnicode_Check(object) && PyUnicode_CompareWithASCIIString(object, "outcome") == 0;
   if (!points && !outcome) {
     PyErr_SetString(PyExc_ValueError, "reward must be 'points' or 'outcome'");
     return false;
@@ -154,8 +154,7 @@ bool config_of(PyObject* const* bound, uint64_t& num_envs, uint64_t& threads, Ba
   threads = 1;
   if (bound[8] && !to_unsigned(bound[8], "num_threads", kMaxThreads, threads)) return false;
   uint64_t worlds = config.player->default_worlds;
-  if (bound[11] && bound[11] != Py_None &&
-      !to_unsigned(bound[11], "worlds", UINT32_MAX, worlds))
+  if (bound[11] && bound[11] != Py_None && !to_unsigned(bound[11], "worlds", UINT32_MAX, worlds))
     return false;
   config.worlds = static_cast<uint32_t>(worlds);
   if (threads == 0) PyErr_SetString(PyExc_ValueError, "num_threads must be at least 1");
@@ -163,10 +162,9 @@ bool config_of(PyObject* const* bound, uint64_t& num_envs, uint64_t& threads, Ba
 }
 
 PyObject* vec_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  static const char* const names[] = {"num_envs",     "seed",   "learner_seats",
-                                      "opponents",    "bidder", "learner_bids",
-                                      "reward",       "budget_ms", "num_threads",
-                                      "opponents_hidden", "bidder_hidden", "worlds"};
+  static const char* const names[] = {
+      "num_envs", "seed",      "learner_seats", "opponents",        "bidder",        "learner_bids",
+      "reward",   "budget_ms", "num_threads",   "opponents_hidden", "bidder_hidden", "worlds"};
   // Positional and keyword arguments gathered into one fast-call vector.
   const Py_ssize_t nargs = PyTuple_GET_SIZE(args);
   std::vector<PyObject*> vector(args ? &PyTuple_GET_ITEM(args, 0) : nullptr,
@@ -223,8 +221,8 @@ bool rows_argument(VecEnvObject* env, PyObject* object, const bool*& chosen) {
   if (!rows) return false;
   auto* array = reinterpret_cast<PyArrayObject*>(rows.get());
   if (PyArray_SIZE(array) != env->num_envs) {
-    PyErr_Format(PyExc_ValueError, "rows: expected %zd flags, one per deal, got %zd",
-                 env->num_envs, static_cast<Py_ssize_t>(PyArray_SIZE(array)));
+    PyErr_Format(PyExc_ValueError, "rows: expected %zd flags, one per deal, got %zd", env->num_envs,
+                 static_cast<Py_ssize_t>(PyArray_SIZE(array)));
     return false;
   }
   // Read as bytes: a bool array's bytes may hold other values than 0 and 1 (a view).
@@ -288,12 +286,14 @@ PyObject* vec_step(PyObject* self, FastArgs args, Py_ssize_t nargs, PyObject* kw
   // The caller's array may change as soon as the lock is given up (another thread): the step
   // checks and plays a copy of its own.
   int64_t* codes = env->arrays.actions;
-  std::memcpy(codes, PyArray_DATA(actions_array), static_cast<size_t>(env->num_envs) * sizeof(int64_t));
+  std::memcpy(codes, PyArray_DATA(actions_array),
+              static_cast<size_t>(env->num_envs) * sizeof(int64_t));
   if (const long slot = first_illegal_action(env->batch, codes, rows.chosen); slot >= 0) {
     if (slot_ended(env->batch, static_cast<size_t>(slot)))
       return PyErr_Format(PyExc_ValueError,
                           "deal %ld has ended: reset(rows=...) deals its next deal; nothing was "
-                          "played", slot);
+                          "played",
+                          slot);
     return PyErr_Format(PyExc_ValueError, "Illegal action %lld in deal %ld; nothing was played",
                         static_cast<long long>(codes[slot]), slot);
   }
@@ -318,13 +318,15 @@ PyObject* array_getter(PyObject* self, PyObject*) {
 PyMethodDef vec_methods[] = {
     {"reset", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(vec_reset)),
      METH_FASTCALL | METH_KEYWORDS,
-     "reset($self, /, seed=None, rows=None)\n--\n\nDeal every slot's first deal again (from a new seed if given) "
+     "reset($self, /, seed=None, rows=None)\n--\n\nDeal every slot's first deal again (from a new "
+     "seed if given) "
      "and play the agents\nup to the learner's first decision. Returns (observations, masks). "
      "With rows (a bool\narray of length num_envs) only the chosen slots are dealt, each its "
      "next deal (the\none an autoreset would deal), the other rows left as they are."},
     {"step", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(vec_step)),
      METH_FASTCALL | METH_KEYWORDS,
-     "step($self, /, actions, rows=None, autoreset=True)\n--\n\nPlay one learner action in every deal "
+     "step($self, /, actions, rows=None, autoreset=True)\n--\n\nPlay one learner action in every "
+     "deal "
      "(an integer array of length num_envs), then\nthe agents up to the learner's next decision; "
      "a deal that ends is replaced at once\nby its slot's next deal. Returns (observations, "
      "rewards, dones, masks). An illegal\naction raises ValueError and plays nothing. With rows "

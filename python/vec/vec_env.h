@@ -10,8 +10,7 @@
 namespace mirtal::py {
 
 struct VecEnvObject {
-  PyObject_HEAD
-  DealBatch batch;
+  PyObject_HEAD DealBatch batch;
   bool has_batch;  // the batch is constructed (and must be destroyed)
   // The last reset or step stopped part way (Ctrl-C, no memory): deals part played, steps
   // refused until a reset deals again.

@@ -15,8 +15,8 @@ TEST(Card, NamesAndListings) {
 
 TEST(Card, ActionNames) {
   const std::pair<int, const char*> bidding[] = {
-      {0, "Pass"},    {1, "80S"},     {6, "90H"},     {36, "160C"},       {37, "CapotS"},
-      {40, "CapotC"}, {41, "Coinche"}, {42, "Surcoinche"}, {43, "?43"}, {255, "?255"}};
+      {0, "Pass"},    {1, "80S"},      {6, "90H"},         {36, "160C"}, {37, "CapotS"},
+      {40, "CapotC"}, {41, "Coinche"}, {42, "Surcoinche"}, {43, "?43"},  {255, "?255"}};
   for (auto [code, name] : bidding) EXPECT_EQ(action_name(code, 0), name) << code;
   EXPECT_EQ(action_name(12, 1), "QH");
   EXPECT_EQ(action_name(0, 7), "7S");

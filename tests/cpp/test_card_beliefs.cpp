@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bidding.h"
 #include "engine/actions.h"
+#include "engine/bidding.h"
 #include "engine/play.h"
 #include "test_support.h"
 
@@ -53,65 +53,142 @@ std::vector<WorkedUpdate> worked_updates() {
       {"pass", auction, N, kPass, {{E, "9s 9d 9c", 0.7f}, {E, "Js Jh Jd Jc", 0.6f}}},
       {"pass by the observer", auction, E, kPass, {}},
       {"80 hearts", auction, S, bid(80, 1), {{E, "9h", 3.0f}, {E, "Jh", 5.0f}, {E, "Ah", 2.0f}}},
-      {"120 spades", auction, N, bid(120, 0),
-       {{E, "9s", 5.5f}, {E, "Js", 8.5f}, {E, "As", 3.5f}}},
-      {"160 hearts", auction, S, bid(160, 1),
-       {{E, "9h", 8.0f}, {E, "Jh", 12.0f}, {E, "Ah", 5.0f}}},
-      {"capot spades", auction, W, kFirstCapot,
+      {"120 spades", auction, N, bid(120, 0), {{E, "9s", 5.5f}, {E, "Js", 8.5f}, {E, "As", 3.5f}}},
+      {"160 hearts", auction, S, bid(160, 1), {{E, "9h", 8.0f}, {E, "Jh", 12.0f}, {E, "Ah", 5.0f}}},
+      {"capot spades",
+       auction,
+       W,
+       kFirstCapot,
        {{E, "Js", 15.0f}, {E, "9s", 10.0f}, {E, "As", 8.0f}, {E, "Ah Ad Ac", 4.0f}}},
-      {"coinche of spades", "N:" + hands + " - bid:80sN/p0/c0/E", W, kCoinche,
+      {"coinche of spades",
+       "N:" + hands + " - bid:80sN/p0/c0/E",
+       W,
+       kCoinche,
        {{E, "9s", 2.5f}, {E, "Js", 3.0f}, {E, "Ah Ad Ac", 2.0f}}},
-      {"surcoinche of spades", "N:" + hands + " - bid:80sN/p0/c1/S", N, kSurcoinche,
+      {"surcoinche of spades",
+       "N:" + hands + " - bid:80sN/p0/c1/S",
+       N,
+       kSurcoinche,
        {{S, "7s 8s Qs Ks Ts As", 2.0f}, {S, "9s Js", 3.0f}}},
 
       {"trump lead", n_leads, S, card_of("9h"), {{N, "7h 8h Jh Qh Ah", 1.8f}}},
-      {"plain ace lead", n_leads, W, card_of("Ac"),
-       {{N, "Kc", 1.8f}, {N, "Tc", 2.5f}, {E, "Kc", 0.8f}, {S, "Kc", 0.8f}, {E, "Tc", 0.7f},
+      {"plain ace lead",
+       n_leads,
+       W,
+       card_of("Ac"),
+       {{N, "Kc", 1.8f},
+        {N, "Tc", 2.5f},
+        {E, "Kc", 0.8f},
+        {S, "Kc", 0.8f},
+        {E, "Tc", 0.7f},
         {S, "Tc", 0.7f}}},
       {"ten lead", e_leads, S, card_of("Td"), {{E, "Ad", 2.0f}}},
       {"king lead", n_leads, S, card_of("Kd"), {{N, "Ad", 1.8f}}},
-      {"low lead", e_leads, S, card_of("8s"),
-       {{E, "As", 0.65f}, {E, "Ts", 0.7f}, {N, "As", 1.3f}, {W, "As", 1.3f}, {N, "Ts", 1.2f},
+      {"low lead",
+       e_leads,
+       S,
+       card_of("8s"),
+       {{E, "As", 0.65f},
+        {E, "Ts", 0.7f},
+        {N, "As", 1.3f},
+        {W, "As", 1.3f},
+        {N, "Ts", 1.2f},
         {W, "Ts", 1.2f}}},
       {"queen lead", n_leads, S, card_of("Qd"), {}},
 
-      // N led the 7 of trumps and E took it with the ace: S's king shows neither the 9 nor the jack.
-      {"undertrump", "W:.98.AKQ.AK/ATK8..T.TQ/QJ97.TK.J.J/.QJ.987.987 7hAh 80hNS", E,
-       card_of("Kh"), {{S, "9h Jh", 0.0f}}},
-      {"overtrump", "W:.97.AKQ.AK/ATK8.A.T.TQ/QJ97.TK.J.J/.QJ.987.987 8h 80hNS", S, card_of("Ah"),
+      // N led the 7 of trumps and E took it with the ace: S's king shows neither the 9 nor the
+      // jack.
+      {"undertrump",
+       "W:.98.AKQ.AK/ATK8..T.TQ/QJ97.TK.J.J/.QJ.987.987 7hAh 80hNS",
+       E,
+       card_of("Kh"),
+       {{S, "9h Jh", 0.0f}}},
+      {"overtrump",
+       "W:.97.AKQ.AK/ATK8.A.T.TQ/QJ97.TK.J.J/.QJ.987.987 8h 80hNS",
+       S,
+       card_of("Ah"),
        {}},
-      {"plain follow", "N:.987.AKQ.AK/TK8.A.T.TQ/QJ97.TK.J.J/.QJ.987.987 As 80hNS", W,
-       card_of("7s"), {}},
+      {"plain follow",
+       "N:.987.AKQ.AK/TK8.A.T.TQ/QJ97.TK.J.J/.QJ.987.987 As 80hNS",
+       W,
+       card_of("7s"),
+       {}},
 
       // W's partner E is winning: no hard inference on trumps.
-      {"low ruff, partner winning", w_after_ace, E, card_of("Qh"),
+      {"low ruff, partner winning",
+       w_after_ace,
+       E,
+       card_of("Qh"),
        {{W, "Qs Js 9s", 0.0f}, {N, "9h", 1.3f}, {S, "9h", 1.3f}, {N, "Jh", 1.4f}, {S, "Jh", 1.4f}}},
-      {"undertrump ruff", n_after_ruff, E, card_of("8h"),
-       {{N, "Qs Js 9s", 0.0f}, {N, "9h Jh Kh Th", 0.0f}, {S, "9h", 1.3f}, {W, "9h", 1.3f},
-        {S, "Jh", 1.4f}, {W, "Jh", 1.4f}}},
-      {"ruff with the nine", n_after_ruff, E, card_of("9h"),
+      {"undertrump ruff",
+       n_after_ruff,
+       E,
+       card_of("8h"),
+       {{N, "Qs Js 9s", 0.0f},
+        {N, "9h Jh Kh Th", 0.0f},
+        {S, "9h", 1.3f},
+        {W, "9h", 1.3f},
+        {S, "Jh", 1.4f},
+        {W, "Jh", 1.4f}}},
+      {"ruff with the nine",
+       n_after_ruff,
+       E,
+       card_of("9h"),
        {{N, "Qs Js 9s", 0.0f}, {N, "7h 8h Jh Kh Th", 1.4f}}},
       // N, holding the ace of trumps, overtrumps W's queen: nothing to infer about its trumps.
-      {"overtrump ruff", "N:.A87.AKQ.AK/TK8.9.T.TQ/QJ9.TK.J.J/.J.987.987 As7sQh 80hNS", E,
-       card_of("Ah"), {{N, "Qs Js 9s", 0.0f}}},
+      {"overtrump ruff",
+       "N:.A87.AKQ.AK/TK8.9.T.TQ/QJ9.TK.J.J/.J.987.987 As7sQh 80hNS",
+       E,
+       card_of("Ah"),
+       {{N, "Qs Js 9s", 0.0f}}},
       // S is winning with the queen of spades and no trump is out: W must ruff, any trump will do.
-      {"ruff with the king", "N:.987.AKQ.AK/ATK.A.T.TQ/J97.TQ.J.J/.KJ.987.987 8sQs 80hNS", N,
-       card_of("Kh"), {{W, "As Ts Ks Js 9s 7s", 0.0f}}},
-      {"discard under a trump", n_after_ruff, W, card_of("Qd"),
-       {{N, "Ks Ts 8s Qs Js 9s", 0.0f}, {N, "9h Kh Th Ah", 0.0f}, {N, "Ad", 0.75f},
-        {N, "Td", 0.8f}, {E, "Ad", 1.2f}, {S, "Ad", 1.2f}, {E, "Td", 1.15f}, {S, "Td", 1.15f}}},
+      {"ruff with the king",
+       "N:.987.AKQ.AK/ATK.A.T.TQ/J97.TQ.J.J/.KJ.987.987 8sQs 80hNS",
+       N,
+       card_of("Kh"),
+       {{W, "As Ts Ks Js 9s 7s", 0.0f}}},
+      {"discard under a trump",
+       n_after_ruff,
+       W,
+       card_of("Qd"),
+       {{N, "Ks Ts 8s Qs Js 9s", 0.0f},
+        {N, "9h Kh Th Ah", 0.0f},
+        {N, "Ad", 0.75f},
+        {N, "Td", 0.8f},
+        {E, "Ad", 1.2f},
+        {S, "Ad", 1.2f},
+        {E, "Td", 1.15f},
+        {S, "Td", 1.15f}}},
       // E led the 8 and S is winning with the queen: W's discard shows no trump at all.
-      {"discard, opponent winning", "N:.987.AKQ.AK/ATK.A.T.TQ/J97.TK.J.J/.QJ.987.987 8sQs 80hNS",
-       S, card_of("7c"),
-       {{W, "As Ts Ks", 0.0f}, {W, "7h 8h 9h Jh Qh Ah", 0.0f}, {W, "Ac", 0.75f}, {W, "Tc", 0.8f},
-        {N, "Ac", 1.2f}, {E, "Ac", 1.2f}, {N, "Tc", 1.15f}, {E, "Tc", 1.15f}}},
+      {"discard, opponent winning",
+       "N:.987.AKQ.AK/ATK.A.T.TQ/J97.TK.J.J/.QJ.987.987 8sQs 80hNS",
+       S,
+       card_of("7c"),
+       {{W, "As Ts Ks", 0.0f},
+        {W, "7h 8h 9h Jh Qh Ah", 0.0f},
+        {W, "Ac", 0.75f},
+        {W, "Tc", 0.8f},
+        {N, "Ac", 1.2f},
+        {E, "Ac", 1.2f},
+        {N, "Tc", 1.15f},
+        {E, "Tc", 1.15f}}},
       // S ruffed E's spade lead: N, its partner winning, may discard and keep its trumps.
       {"discard, partner winning with a trump",
-       "N:.987.AKQ.AK/ATK.A.T.TQ/.J.987.987/QJ9.TK.J.J 8sQh7s 80hNS", E, card_of("Qd"),
+       "N:.987.AKQ.AK/ATK.A.T.TQ/.J.987.987/QJ9.TK.J.J 8sQh7s 80hNS",
+       E,
+       card_of("Qd"),
        {{N, "Qs Js 9s", 0.0f}, {N, "Ad", 0.75f}, {S, "Ad", 1.2f}, {W, "Ad", 1.2f}}},
-      {"discard, partner winning", w_after_ace, S, card_of("7c"),
-       {{W, "Ks Ts 8s", 0.0f}, {W, "Ac", 0.75f}, {W, "Tc", 0.8f}, {N, "Ac", 1.2f},
-        {E, "Ac", 1.2f}, {N, "Tc", 1.15f}, {E, "Tc", 1.15f}}},
+      {"discard, partner winning",
+       w_after_ace,
+       S,
+       card_of("7c"),
+       {{W, "Ks Ts 8s", 0.0f},
+        {W, "Ac", 0.75f},
+        {W, "Tc", 0.8f},
+        {N, "Ac", 1.2f},
+        {E, "Ac", 1.2f},
+        {N, "Tc", 1.15f},
+        {E, "Tc", 1.15f}}},
       {"the observer's own card", n_leads, N, card_of("Ad"), {}},
   };
 }
@@ -156,8 +233,8 @@ TEST(CardBeliefs, InitialKnowledge) {
     }
 
   // W ruffed E's spade ace: W is void in spades.
-  const GameState later = test::cfn_position(
-      "N:.987.AKQ.AK/TK8.A.T.TQ/QJ9.TK.J.J/.J.987.987 As7sQh 80hNS");
+  const GameState later =
+      test::cfn_position("N:.987.AKQ.AK/TK8.A.T.TQ/QJ9.TK.J.J/.J.987.987 As7sQh 80hNS");
   const CardBeliefs seen = init_card_beliefs(later, E);
   for (int card = 0; card < 32; ++card) {
     const bool played = contains(later.played, card);
@@ -175,9 +252,14 @@ TEST(CardBeliefs, ExcludeHigherTrumps) {
   const struct {
     const char* rank;
     const char* higher;
-  } cases[] = {{"7d", "8d 9d Jd Qd Kd Td Ad"}, {"8d", "9d Jd Qd Kd Td Ad"}, {"9d", "Jd"},
-               {"Jd", ""}, {"Qd", "9d Jd Kd Td Ad"}, {"Kd", "9d Jd Td Ad"},
-               {"Td", "9d Jd Ad"}, {"Ad", "9d Jd"}};
+  } cases[] = {{"7d", "8d 9d Jd Qd Kd Td Ad"},
+               {"8d", "9d Jd Qd Kd Td Ad"},
+               {"9d", "Jd"},
+               {"Jd", ""},
+               {"Qd", "9d Jd Kd Td Ad"},
+               {"Kd", "9d Jd Td Ad"},
+               {"Td", "9d Jd Ad"},
+               {"Ad", "9d Jd"}};
   for (const auto& c : cases) {
     CardBeliefs b{};
     for (auto& row : b.weights)

@@ -11,8 +11,7 @@ TEST(Cfn, WritesFreshAndVoidDeals) {
   CardSet suits[4] = {suit_mask(0), suit_mask(1), suit_mask(2), suit_mask(3)};
   GameState s = deal_from_hands(suits, 0);
   // Ranks from the ace down in the order A T K Q J 9 8 7.
-  EXPECT_EQ(to_cfn(s),
-            "N:ATKQJ987.../.ATKQJ987../..ATKQJ987./...ATKQJ987 - bid:0/p0/E");
+  EXPECT_EQ(to_cfn(s), "N:ATKQJ987.../.ATKQJ987../..ATKQJ987./...ATKQJ987 - bid:0/p0/E");
   apply_bid(s, bid_code(9, 1));
   EXPECT_EQ(to_cfn(s).substr(to_cfn(s).rfind(' ') + 1), "bid:90hE/p0/c0/S");
   GameState void_deal = deal_from_hands(suits, 3);

@@ -10,8 +10,8 @@
 #include "engine/history.h"
 #include "engine/play.h"
 #include "nn_test_support.h"
-#include "search/search_budget.h"
 #include "search/dd/solver.h"
+#include "search/search_budget.h"
 #include "test_support.h"
 
 namespace mirtal {
@@ -24,9 +24,7 @@ constexpr uint32_t kForever = std::numeric_limits<uint32_t>::max();
 // Far longer than an answer that needs no sampling takes: a search that waits fails slowly.
 constexpr uint32_t kLongBudget = 5000;
 
-CardSet hidden_cards(const GameState& s) {
-  return ~(s.played | s.hands[s.current_player]);
-}
+CardSet hidden_cards(const GameState& s) { return ~(s.played | s.hands[s.current_player]); }
 
 // Beliefs that know every hand: each card a weight of 1 at its holder only.
 CardBeliefs seeing_beliefs(const GameState& s) {
@@ -72,8 +70,13 @@ TEST(Dede, BudgetScalesWithTheHand) {
     uint32_t time_ms;
     int cards;
     uint64_t budget;
-  } cases[] = {{100, 8, 100}, {100, 4, 50}, {100, 1, 12}, {7, 1, 1}, {0, 8, 1},
-               {kForever, 8, kForever}, {kForever, 1, kForever / 8}};
+  } cases[] = {{100, 8, 100},
+               {100, 4, 50},
+               {100, 1, 12},
+               {7, 1, 1},
+               {0, 8, 1},
+               {kForever, 8, kForever},
+               {kForever, 1, kForever / 8}};
   for (const auto& c : cases)
     EXPECT_EQ(hand_share_ms(c.time_ms, c.cards), c.budget) << c.time_ms << " " << c.cards;
 }
@@ -296,7 +299,8 @@ TEST(Dede, WorldsKeepVoidsHandSizesAndWhatTheObserverKnows) {
 BeliefNet random_belief_net() {
   constexpr int kFloats = 512 * 330 + 265216 + 16416 * 3;
   const DenseShape shape{330, kBeliefHidden, 2, 96, false};
-  return belief_net(*build_network(kBeliefNetwork, test::random_floats(21, kFloats, 0.05f), shape).value);
+  return belief_net(
+      *build_network(kBeliefNetwork, test::random_floats(21, kFloats, 0.05f), shape).value);
 }
 
 TEST(Dede, RecordsFollowTheDealAndUseANetworkOnlyFromADealsStart) {
@@ -375,7 +379,7 @@ TEST(Dede, InterruptedSearchReturnsNothingAndLeavesTheGenerator) {
     Rng rng = seeded_rng(9);
     const Rng before = rng;
     EXPECT_FALSE(dede_search(s, record, tables,
-                              SearchBudget{kForever, {}, {Countdown::stop, &countdown}}, rng));
+                             SearchBudget{kForever, {}, {Countdown::stop, &countdown}}, rng));
     EXPECT_EQ(countdown.polls, allowed + 1);
     EXPECT_EQ(Rng(before).next(), rng.next());
   }
@@ -413,8 +417,8 @@ TEST(Dede, CountBudgetAndDeadline) {
   for (int ticks : {0, 1000}) {
     JumpingClock clock{ticks};
     Rng rng = seeded_rng(15);
-    const auto r = dede_search(lead, record, tables,
-                                SearchBudget{1, {JumpingClock::now, &clock}, {}, 3}, rng);
+    const auto r =
+        dede_search(lead, record, tables, SearchBudget{1, {JumpingClock::now, &clock}, {}, 3}, rng);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->worlds, 3u);
     EXPECT_EQ(clock.ticks, ticks) << "a count budget never reads the clock";
@@ -427,7 +431,7 @@ TEST(Dede, CountBudgetAndDeadline) {
   JumpingClock clock{2};
   Rng rng = seeded_rng(15);
   const auto cut = dede_search(lead, record, tables,
-                                SearchBudget{kForever, {JumpingClock::now, &clock}, {}}, rng);
+                               SearchBudget{kForever, {JumpingClock::now, &clock}, {}}, rng);
   ASSERT_TRUE(cut);
   EXPECT_EQ(cut->worlds, 0u);
   for (int i = 0; i < cut->count; ++i) EXPECT_EQ(cut->cards[i].score, kUnsolvedCardScore);

@@ -182,7 +182,8 @@ Frequencies holder_frequencies(int samples, const std::function<std::optional<Ga
     if (!world) continue;
     ++worlds;
     for (int seat = 0; seat < 4; ++seat)
-      for (int card = 0; card < kNumCards; ++card) counts[seat][card] += contains(world->hands[seat], card);
+      for (int card = 0; card < kNumCards; ++card)
+        counts[seat][card] += contains(world->hands[seat], card);
   }
   EXPECT_EQ(worlds, samples);
   for (auto& row : counts)
@@ -205,8 +206,8 @@ TEST(Determinize, WeightsShapeTheDeal) {
   fill_weights(ones, 1.0f);
   const Frequencies uniform =
       holder_frequencies(kSamples, [&] { return determinize_uniform(state, observer, rng); });
-  const Frequencies weighted =
-      holder_frequencies(kSamples, [&] { return determinize_weighted(state, observer, ones, rng); });
+  const Frequencies weighted = holder_frequencies(
+      kSamples, [&] { return determinize_weighted(state, observer, ones, rng); });
   const CardSet hidden = ~(state.hands[observer] | state.played);
   for (int seat = 0; seat < 4; ++seat)
     for (int card = 0; card < kNumCards; ++card) {
@@ -226,8 +227,8 @@ TEST(Determinize, WeightsShapeTheDeal) {
   int seat = next_seat(observer);
   while (card_count(state.hands[seat]) != 7) seat = next_seat(seat);
   favoured[seat][card] = 3.0f;
-  const Frequencies shifted =
-      holder_frequencies(kSamples, [&] { return determinize_weighted(state, observer, favoured, rng); });
+  const Frequencies shifted = holder_frequencies(
+      kSamples, [&] { return determinize_weighted(state, observer, favoured, rng); });
   const double p = 21.0 / 36.0;
   EXPECT_NEAR(shifted[seat][card], p, 5 * std::sqrt(p * (1 - p) / kSamples));
 }

@@ -84,7 +84,8 @@ TEST(StateFault, PhaseRules) {
     const char* fault;
     void (*spoil)(GameState&);
   } cases[] = {
-      {&bidding, "tricks_won 4 before any card is played", [](GameState& s) { s.tricks_won[0] = 4; }},
+      {&bidding, "tricks_won 4 before any card is played",
+       [](GameState& s) { s.tricks_won[0] = 4; }},
       {&bidding, "points 3 before any card", [](GameState& s) { s.points[1] = 3; }},
       {&bidding, "voids 2 before any card", [](GameState& s) { s.voids[3] = 2; }},
       {&bidding, "belote 1 before any card", [](GameState& s) { s.belote[0] = 1; }},
@@ -93,7 +94,8 @@ TEST(StateFault, PhaseRules) {
       {&bidding, "bid_value 17", [](GameState& s) { s.bid_value = 17; }},
       {&bidding, "contract value 24", [](GameState& s) { s.contract.value = 24; }},
       {&playing, "played", [](GameState& s) { s.played |= s.hands[0]; }},
-      {&finished, "total tricks_won in a finished deal 7", [](GameState& s) { --s.tricks_won[s.tricks_won[0] ? 0 : 1]; }},
+      {&finished, "total tricks_won in a finished deal 7",
+       [](GameState& s) { --s.tricks_won[s.tricks_won[0] ? 0 : 1]; }},
       {&finished, "trick card", [](GameState& s) { std::swap(s.trick[0], s.trick[1]); }},
       {&finished, "trick_count in a finished deal 3", [](GameState& s) { s.trick_count = 3; }},
   };

@@ -54,8 +54,8 @@ TEST(HeuristicPlay, Following) {
        "W:..A./..Q./.AJ7../..K. 9hQh 80sNS", "Ah"},
       {"void, partner winning and safe: richest legal card, the trump jack",
        "W:..A./..Q./J..T.8/.8.K. Ah7h 80sNS", "Js"},
-      {"void, partner at risk of a ruff: cheapest legal card", "W:..A./..Q./J..T.8/9..K. Ah7h 80sNS",
-       "8c"},
+      {"void, partner at risk of a ruff: cheapest legal card",
+       "W:..A./..Q./J..T.8/9..K. Ah7h 80sNS", "8c"},
       {"void in trumps, partner's trump beaten by a higher one behind: cheapest",
        "W:..A./..Q./.A..8/J..K. As7s 80sNS", "8c"},
       {"void in trumps, partner's trump safe: richest", "W:..A./..Q./.A..8/8..K. As7s 80sNS", "Ah"},
@@ -77,8 +77,7 @@ TEST(HeuristicPlay, Leading) {
       {"opponents out of trumps: no trump lead", "W:J7.A../.8.K./-/.7.Q. - 80sNS", "Ah"},
       {"masters pass goes by suit order, skipping suits that are not master",
        "W:.K.A./.A.8./-/.7.7. - 80cNS", "Ad"},
-      {"no master: shortest plain suit, its cheapest card", "W:.A.87./9..K./-/.Q.A. - 80sEW",
-       "Ah"},
+      {"no master: shortest plain suit, its cheapest card", "W:.A.87./9..K./-/.Q.A. - 80sEW", "Ah"},
       {"no master, equal lengths: the lower suit", "W:.K.8./.A.A./-/- - 80sEW", "Kh"},
       {"trumps only: cheapest, the queen before the nine", "W:Q9.../J.../-/8... - 80sNS", "Qs"},
       {"trumps only: the 7 before the 8 on equal points", "W:87.../J.../-/9... - 80sNS", "7s"},
@@ -107,11 +106,8 @@ TEST(HeuristicPlay, TrumpOrderChoosers) {
     const char* highest;
   };
   const TrumpCase cases[] = {
-      {"Qs 9s", 0, "Qs", "9s"},
-      {"Js 9s 7s", 0, "7s", "Js"},
-      {"9s As Ts", 0, "Ts", "9s"},
-      {"8s Ks As", 0, "8s", "As"},
-      {"Ah 8h Jc", 1, "8h", "Ah"},  // cards of other suits are ignored
+      {"Qs 9s", 0, "Qs", "9s"},    {"Js 9s 7s", 0, "7s", "Js"}, {"9s As Ts", 0, "Ts", "9s"},
+      {"8s Ks As", 0, "8s", "As"}, {"Ah 8h Jc", 1, "8h", "Ah"},  // cards of other suits are ignored
   };
   for (const TrumpCase& c : cases) {
     EXPECT_EQ(lowest_trump(cards_of(c.cards), c.trump), card_of(c.lowest)) << c.cards;
@@ -127,14 +123,14 @@ TEST(HeuristicPlay, IsMaster) {
     bool master;
   };
   const MasterCase cases[] = {
-      {"W:J.../9.../A.../8... - 80sNS", "Js", true},   // nothing beats the trump jack
+      {"W:J.../9.../A.../8... - 80sNS", "Js", true},  // nothing beats the trump jack
       {"W:A.../9.../J.../8... - 80sNS", "As", false},  // opponent E holds the nine
-      {"W:9.../8.../J.../7... - 80sNS", "9s", true},   // only the partner holds the jack
-      {"W:.K../.A../-/- - 80sNS", "Kh", false},        // higher card of the suit
-      {"W:.K../.Q../.A../- - 80sNS", "Kh", true},      // lower cards, ace with the partner
-      {"W:.A../8.../-/- - 80sNS", "Ah", false},        // void opponent with a trump
-      {"W:.A../..8./-/.7.. - 80sNS", "Ah", true},      // void opponent without trumps
-      {"W:.A../8.7../-/- - 80sNS", "Ah", true},        // a trump is no threat to a follower
+      {"W:9.../8.../J.../7... - 80sNS", "9s", true},  // only the partner holds the jack
+      {"W:.K../.A../-/- - 80sNS", "Kh", false},  // higher card of the suit
+      {"W:.K../.Q../.A../- - 80sNS", "Kh", true},  // lower cards, ace with the partner
+      {"W:.A../8.../-/- - 80sNS", "Ah", false},  // void opponent with a trump
+      {"W:.A../..8./-/.7.. - 80sNS", "Ah", true},  // void opponent without trumps
+      {"W:.A../8.7../-/- - 80sNS", "Ah", true},  // a trump is no threat to a follower
   };
   for (const MasterCase& c : cases) {
     const GameState state = test::cfn_position(c.cfn);
@@ -144,7 +140,8 @@ TEST(HeuristicPlay, IsMaster) {
 
 // Every chosen card is legal, across random positions of every trick and seat.
 TEST(HeuristicPlay, AlwaysLegal) {
-  test::play_random_deals(11, 2000, [](const GameState& state, Rng&) { return heuristic_play(state); });
+  test::play_random_deals(11, 2000,
+                          [](const GameState& state, Rng&) { return heuristic_play(state); });
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ bool same_generator(Rng a, Rng b) { return a.next() == b.next(); }
 
 std::vector<std::pair<int, uint64_t>> visit_list(const IsmctsResult& result) {
   std::vector<std::pair<int, uint64_t>> list;
-  for (int i = 0; i < result.count; ++i) list.emplace_back(result.visits[i].action, result.visits[i].visits);
+  for (int i = 0; i < result.count; ++i)
+    list.emplace_back(result.visits[i].action, result.visits[i].visits);
   return list;
 }
 
@@ -104,8 +105,8 @@ TEST(Ismcts, TiedAndForcedChoices) {
   MctsTree tree = mcts_tree_new();
   for (const auto& c : cases) {
     SteppingClock clock;
-    const auto result =
-        naive_ismcts(test::cfn_position(c.position), tree, SearchBudget{40, clock.clock(), {}}, rng);
+    const auto result = naive_ismcts(test::cfn_position(c.position), tree,
+                                     SearchBudget{40, clock.clock(), {}}, rng);
     ASSERT_TRUE(result);
     ASSERT_EQ(result->count, c.legal);
     EXPECT_GT(result->worlds, 0u);
@@ -182,8 +183,10 @@ TEST(Ismcts, SmartWithoutBeliefsSearchesAsNaive) {
   SmartRecord record = smart_record_new();
   Rng naive_rng = rng, smart_rng = rng;
   SteppingClock naive_clock, smart_clock;
-  const auto naive = naive_ismcts(state, tree, SearchBudget{30, naive_clock.clock(), {}}, naive_rng);
-  const auto smart = smart_ismcts(state, record, SearchBudget{30, smart_clock.clock(), {}}, smart_rng);
+  const auto naive =
+      naive_ismcts(state, tree, SearchBudget{30, naive_clock.clock(), {}}, naive_rng);
+  const auto smart =
+      smart_ismcts(state, record, SearchBudget{30, smart_clock.clock(), {}}, smart_rng);
   ASSERT_TRUE(naive && smart);
   EXPECT_EQ(visit_list(*naive), visit_list(*smart));
   EXPECT_EQ(naive->worlds, smart->worlds);
@@ -194,7 +197,8 @@ TEST(Ismcts, SmartWithoutBeliefsSearchesAsNaive) {
   record.beliefs = init_card_beliefs(state, state.current_player);
   Rng weighted_rng = rng;
   SteppingClock weighted_clock;
-  ASSERT_TRUE(smart_ismcts(state, record, SearchBudget{30, weighted_clock.clock(), {}}, weighted_rng));
+  ASSERT_TRUE(
+      smart_ismcts(state, record, SearchBudget{30, weighted_clock.clock(), {}}, weighted_rng));
   EXPECT_FALSE(same_generator(naive_rng, weighted_rng));
 }
 
@@ -204,8 +208,8 @@ TEST(Ismcts, InterruptLeavesTheGeneratorAlone) {
   const GameState state = test::random_position(rng, 0);
   MctsTree tree = mcts_tree_new();
   int polls = 0;
-  const InterruptCheck stop_at_third{[](void* context) { return ++*static_cast<int*>(context) == 3; },
-                                     &polls};
+  const InterruptCheck stop_at_third{
+      [](void* context) { return ++*static_cast<int*>(context) == 3; }, &polls};
   SteppingClock clock;
   const Rng before = rng;
   EXPECT_FALSE(naive_ismcts(state, tree, SearchBudget{100, clock.clock(), stop_at_third}, rng));
@@ -228,8 +232,8 @@ TEST(Ismcts, CountBudgetIgnoresTheClock) {
       SteppingClock clock{0, step};
       Rng rng = test::seeded_rng(39);
       const SearchBudget budget{1, clock.clock(), {}, 7};
-      const auto result = smart ? smart_ismcts(state, record, budget, rng)
-                                : naive_ismcts(state, tree, budget, rng);
+      const auto result =
+          smart ? smart_ismcts(state, record, budget, rng) : naive_ismcts(state, tree, budget, rng);
       ASSERT_TRUE(result);
       EXPECT_EQ(result->worlds, 7u);
       EXPECT_EQ(result->root_visits,

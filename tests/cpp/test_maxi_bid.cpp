@@ -65,7 +65,8 @@ constexpr BidCase kCases[] = {
 };
 
 TEST(MaxiBid, WorkedHands) {
-  for (const BidCase& c : kCases) EXPECT_EQ(maxi_bid(cfn_position(c.position)), c.expected) << c.position;
+  for (const BidCase& c : kCases)
+    EXPECT_EQ(maxi_bid(cfn_position(c.position)), c.expected) << c.position;
 }
 
 }  // namespace

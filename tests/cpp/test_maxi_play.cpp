@@ -40,8 +40,8 @@ TEST(MaxiPlay, DeclarerLeads) {
        "W:J8.AQ7.9./.K../-/- - 80sNS", "Qh"},
       {"no trump, 120: master pass first", "W:A..987./K.7../-/8... - 120hNS", "As"},
       {"no trump, 110: long suit, its cheapest card", "W:A..987./K.7../-/8... - 110hNS", "7d"},
-      {"long suit: A K Q is no queen lead, the longest suit decides",
-       "W:AKQ..T987./-/-/- - 80hNS", "7d"},
+      {"long suit: A K Q is no queen lead, the longest suit decides", "W:AKQ..T987./-/-/- - 80hNS",
+       "7d"},
       {"long suit with trumps only: the cheapest trump", "W:Q9.../.8../-/- - 80sNS", "Qs"},
   };
   for (const LeadCase& c : cases) expect_leads(c);
@@ -50,14 +50,14 @@ TEST(MaxiPlay, DeclarerLeads) {
 // Dealer N: E, defending against NS, leads.
 TEST(MaxiPlay, DefenderLeads) {
   const LeadCase cases[] = {
-      {"two trumps: first singleton that is neither ten nor ace",
-       "N:-/98.KQ7.T.8/-/- - 80sNS", "8c"},
+      {"two trumps: first singleton that is neither ten nor ace", "N:-/98.KQ7.T.8/-/- - 80sNS",
+       "8c"},
       {"three or more trumps: longest suit, the ace-holding suit on equal length",
        "N:-/J987.A7..K9/-/- - 80sNS", "Ah"},
       {"equal length, the later suit holds the ace", "N:-/J987.K9..A7/-/- - 80sNS", "Ac"},
       {"longer suit without the ace: its highest card", "N:-/J987.A7..K98/-/- - 80sNS", "Kc"},
-      {"one trump, up to 100, no plain suit of two cards: the trump",
-       "N:-/9.A.T./-/- - 100sNS", "9s"},
+      {"one trump, up to 100, no plain suit of two cards: the trump", "N:-/9.A.T./-/- - 100sNS",
+       "9s"},
       {"one trump, 110: the master pass instead", "N:-/9.A.T./-/- - 110sNS", "Ah"},
       {"no trump: a master card first", "N:.J.8./.KQ.7./-/- - 80sNS", "Kh"},
       {"no trump, no master: shortest suit", "N:.A.8./.KQ.7./-/- - 80sNS", "7d"},

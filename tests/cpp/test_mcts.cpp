@@ -127,7 +127,8 @@ TEST(Mcts, TreeCap) {
     const GameState state = contract_position(rng, 1, 0, cards);
     const MctsResult free = search(tree, state, 4000);
     const auto grown = static_cast<uint32_t>(tree.edges.size());
-    const MctsResult just_fits = mcts_search(tree, state, MctsParams{4000, kOracleExploration, grown + 8});
+    const MctsResult just_fits =
+        mcts_search(tree, state, MctsParams{4000, kOracleExploration, grown + 8});
     EXPECT_EQ(root_visits(just_fits), root_visits(free));
     for (uint32_t cap : {0u, 40u, grown / 2}) {
       const MctsResult capped = mcts_search(tree, state, MctsParams{4000, kOracleExploration, cap});
@@ -144,7 +145,8 @@ TEST(Mcts, InterruptStopsBetweenSimulations) {
   MctsTree tree = mcts_tree_new();
   const GameState state = contract_position(rng, 2, 1, 4);
   test::CountingInterrupt interrupt{0, 3};
-  const MctsResult result = mcts_search(tree, state, MctsParams{1u << 30, kOracleExploration}, interrupt.check());
+  const MctsResult result =
+      mcts_search(tree, state, MctsParams{1u << 30, kOracleExploration}, interrupt.check());
   EXPECT_TRUE(result.interrupted);
   EXPECT_EQ(result.root_visits, 2 * kSimulationsPerPoll);
   test::CountingInterrupt never{0, 1 << 30};

@@ -10,9 +10,9 @@
 #include "bid/bid_net.h"
 #include "bid/bid_obs.h"
 #include "engine/bidding.h"
+#include "nn_test_support.h"
 #include "play/dmc_net.h"
 #include "play/dmc_obs.h"
-#include "nn_test_support.h"
 #include "test_support.h"
 
 namespace mirtal {
@@ -64,15 +64,20 @@ TEST(DmcNet, LoadMessages) {
   const auto count = [&](int d, bool dueling) { return dense_float_count({d, h, 3, 32, dueling}); };
   EXPECT_EQ(load_error(std::vector<float>(count(415, true)), h), "");
   EXPECT_EQ(load_error(std::vector<float>(count(411, false)), h), "");
-  EXPECT_EQ(load_error({}, 1024),
-            "cannot infer obs_dim: 0 floats, hidden=1024 (neither standard nor dueling layout fits)");
-  EXPECT_EQ(load_error(std::vector<float>(count(416, false)), h), "obs_dim=416 cannot be fed (accepted: 1-415)");
-  EXPECT_EQ(load_error(std::vector<float>(count(444, true)), h), "obs_dim=444 cannot be fed (accepted: 1-415)");
+  EXPECT_EQ(
+      load_error({}, 1024),
+      "cannot infer obs_dim: 0 floats, hidden=1024 (neither standard nor dueling layout fits)");
+  EXPECT_EQ(load_error(std::vector<float>(count(416, false)), h),
+            "obs_dim=416 cannot be fed (accepted: 1-415)");
+  EXPECT_EQ(load_error(std::vector<float>(count(444, true)), h),
+            "obs_dim=444 cannot be fed (accepted: 1-415)");
   // A 40 GB file (sparse: it takes no disk) is judged by its size alone and never read.
   const uint64_t huge = dense_float_count({10'000'000, 1024, 3, 32, false});
   ASSERT_EQ(truncate(dir.file("w").c_str(), static_cast<off_t>(huge * 4)), 0);
-  EXPECT_EQ(load_dmc_net(dir.file("w"), 1024).error, "obs_dim=10000000 cannot be fed (accepted: 1-415)");
-  EXPECT_EQ(load_dmc_net(dir.file("w"), 65536).error, "hidden=65536 is above the largest hidden size, 65535");
+  EXPECT_EQ(load_dmc_net(dir.file("w"), 1024).error,
+            "obs_dim=10000000 cannot be fed (accepted: 1-415)");
+  EXPECT_EQ(load_dmc_net(dir.file("w"), 65536).error,
+            "hidden=65536 is above the largest hidden size, 65535");
   EXPECT_EQ(build_network(kDmcNetwork, std::vector<float>(10), {415, h, 3, 32, true}).error,
             "weight file has 10 floats, expected " + std::to_string(count(415, true)) +
                 " for hidden=8, dueling=true");
@@ -101,18 +106,19 @@ TEST(DmcNet, LoadsOfTheSameBytesShareOneCopy) {
 
 TEST(DmcNet, SlotCodesAreMappedBackToCards) {
   // Seat 0 leads with spades trump: its hearts, a longer suit than its diamonds, sit in slot 1.
-  const CardSet hands[4] = {cards_of("Js 9s Ah Kh 7h Ad 8d 7c"), cards_of("7s 8s Qs Ks Ts As 8h 9h"),
-                            cards_of("Jh Qh Th 7d 9d Jd Qd Kd"), cards_of("Td 8c 9c Jc Qc Kc Tc Ac")};
+  const CardSet hands[4] = {
+      cards_of("Js 9s Ah Kh 7h Ad 8d 7c"), cards_of("7s 8s Qs Ks Ts As 8h 9h"),
+      cards_of("Jh Qh Th 7d 9d Jd Qd Kd"), cards_of("Td 8c 9c Jc Qc Kc Tc Ac")};
   test::Position p = test::position(hands, 3, {1, 0, 0, 0});
   std::vector<float> q(32);
   for (int code = 0; code < 32; ++code) q[code] = static_cast<float>(code % 8);  // rank only
-  q[8 + kAce] = 9.0f;                                                              // slot 1's ace
+  q[8 + kAce] = 9.0f;  // slot 1's ace
   DmcNet net = biased_dmc_net(kDmcObservationSize, q);
   const ScoredActions scored = dmc_choose(net, p.state, p.history);
   EXPECT_EQ(scored.best, card_of("Ah"));
   // Listed by slot code: trumps, then hearts, diamonds, clubs.
-  const std::vector<int> order = {card_of("9s"), card_of("Js"), card_of("7h"), card_of("Kh"), card_of("Ah"),
-                                  card_of("8d"), card_of("Ad"), card_of("7c")};
+  const std::vector<int> order = {card_of("9s"), card_of("Js"), card_of("7h"), card_of("Kh"),
+                                  card_of("Ah"), card_of("8d"), card_of("Ad"), card_of("7c")};
   ASSERT_EQ(scored.count, 8);
   for (int k = 0; k < 8; ++k) {
     EXPECT_EQ(scored.actions[k], order[k]) << k;
@@ -161,7 +167,7 @@ TEST(BidNet, LayoutInference) {
       // dueling head; with none known, the deepest dueling layout.
       {count(108, 1, 4, true), 1, BidLayout{4, true, 108}},
       {count(108, 1, 4, false), 1, BidLayout{4, false, 108}},  // beats (3, dueling, 110)
-      {count(113, 1, 3, true), 1, BidLayout{3, true, 113}},    // beats (2, dueling, 117)
+      {count(113, 1, 3, true), 1, BidLayout{3, true, 113}},  // beats (2, dueling, 117)
       {count(197, 1, 4, true), 1, BidLayout{4, true, 197}},
   };
   for (const Case& c : cases) {
@@ -182,19 +188,23 @@ TEST(BidNet, LoadTriesTheStandardWidthsAndReportsTheFirst) {
   ASSERT_TRUE(loaded.value) << loaded.error;
   EXPECT_EQ(loaded.value->net.shape().hidden_size, 512);
   EXPECT_EQ(loaded.value->net.shape().input_size, 113);
-  EXPECT_EQ(load_bid_net(path, 256).error,
-            "cannot infer architecture: " + std::to_string(dense_float_count({113, 512, 2, 43, false})) +
-                " floats, hidden=256 (tried 2-4 layers, standard+dueling)");
+  EXPECT_EQ(
+      load_bid_net(path, 256).error,
+      "cannot infer architecture: " + std::to_string(dense_float_count({113, 512, 2, 43, false})) +
+          " floats, hidden=256 (tried 2-4 layers, standard+dueling)");
 
   test::write_floats(path, std::vector<float>(1000));
-  const std::string cannot = "cannot infer architecture: 1000 floats, hidden=256 (tried 2-4 layers, standard+dueling)";
+  const std::string cannot =
+      "cannot infer architecture: 1000 floats, hidden=256 (tried 2-4 layers, standard+dueling)";
   EXPECT_EQ(load_bid_net(path, 0).error, cannot);
   EXPECT_EQ(load_bid_net(path, 256).error, cannot);
   // A layout of an input size no bid observation has is refused.
   test::write_floats(path, std::vector<float>(dense_float_count({141, 256, 3, 43, false})));
-  EXPECT_EQ(load_bid_net(path, 256).error, "obs_dim=141 cannot be fed (accepted: 108, 110, 113, 117)");
+  EXPECT_EQ(load_bid_net(path, 256).error,
+            "obs_dim=141 cannot be fed (accepted: 108, 110, 113, 117)");
   EXPECT_EQ(build_network(kBidNetwork, std::vector<float>(7), {110, 16, 3, 43, true}).error,
-            "weight file has 7 floats, expected " + std::to_string(dense_float_count({110, 16, 3, 43, true})) +
+            "weight file has 7 floats, expected " +
+                std::to_string(dense_float_count({110, 16, 3, 43, true})) +
                 " for obs_dim=110, hidden=16, layers=3, dueling=true");
 }
 
@@ -247,7 +257,8 @@ TEST(BeliefNet, LayoutInferenceAndRefusals) {
   test::write_floats(path, {});
   EXPECT_EQ(load_belief_net_file(path).error,
             "cannot infer obs_dim: 0 floats, hidden=512 (expected layout doesn't fit)");
-  EXPECT_EQ(build_network(kBeliefNetwork, std::vector<float>(3), {330, kBeliefHidden, 2, 96, false}).error,
+  EXPECT_EQ(build_network(kBeliefNetwork, std::vector<float>(3), {330, kBeliefHidden, 2, 96, false})
+                .error,
             "weight file has 3 floats, expected 483424 for obs_dim=330, hidden=512, num_classes=3");
 }
 
@@ -267,8 +278,9 @@ struct BeliefFixture {
   test::Position p;
   CardSet known;
   BeliefFixture() {
-    const CardSet hands[4] = {cards_of("7s 8s 9s Js Qs Ks Ts As"), cards_of("7h 8h 9h Jh Qh Kh Th Ah"),
-                              cards_of("7d 8d 9d Jd Qd Kd Td Ad"), cards_of("7c 8c 9c Jc Qc Kc Tc Ac")};
+    const CardSet hands[4] = {
+        cards_of("7s 8s 9s Js Qs Ks Ts As"), cards_of("7h 8h 9h Jh Qh Kh Th Ah"),
+        cards_of("7d 8d 9d Jd Qd Kd Td Ad"), cards_of("7c 8c 9c Jc Qc Kc Tc Ac")};
     p = test::position(hands, 0, {1, 0, 0, 0});
     p.step(card_of("7h"));
     known = p.state.hands[0] | card_bit(card_of("7h"));
@@ -295,7 +307,8 @@ TEST(BeliefNet, ClassProbabilitiesPerCard) {
         }
         // Softmax over the kept classes (the first of four dropped), seats next, partner, previous.
         float e[4], total = 0;
-        for (int c = 0; c < classes; ++c) total += e[c] = std::exp(logit(card, c) - logit(card, classes - 1));
+        for (int c = 0; c < classes; ++c)
+          total += e[c] = std::exp(logit(card, c) - logit(card, classes - 1));
         float kept = 0;
         for (int c = classes - 3; c < classes; ++c) kept += e[c] / total;
         for (int seat = 1; seat < 4; ++seat)
@@ -329,10 +342,12 @@ TEST(BeliefWeights, MaskedByTheBeliefsAndNormalisedPerCard) {
   CardBeliefs beliefs{};
   beliefs.observer = 0;
   for (int card = 0; card < 32; ++card)
-    for (int seat = 1; seat < 4; ++seat) beliefs.weights[seat][card] = contains(f.known, card) ? 0.0f : 1.0f;
+    for (int seat = 1; seat < 4; ++seat)
+      beliefs.weights[seat][card] = contains(f.known, card) ? 0.0f : 1.0f;
   for (int card = 0; card < 32; ++card)
     if (contains(f.p.state.hands[0], card)) beliefs.weights[0][card] = 1.0f;
-  for (int rank = 0; rank < 8; ++rank) beliefs.weights[2][make_card(1, rank)] = 0.0f;  // seat 2: no heart
+  for (int rank = 0; rank < 8; ++rank)
+    beliefs.weights[2][make_card(1, rank)] = 0.0f;  // seat 2: no heart
   const int queen = card_of("Qd"), spade = card_of("As");
   beliefs.weights[1][queen] = 2.0f;
   beliefs.weights[3][queen] = 1.0f;

@@ -8,15 +8,15 @@
 #include "engine/bidding.h"
 #include "engine/observation_blocks.h"
 #include "engine/play_observation.h"
-#include "play/dmc_obs.h"
 #include "nn_test_support.h"
+#include "play/dmc_obs.h"
 #include "test_support.h"
 
 namespace mirtal {
 namespace {
 
-using test::cards_of;
 using test::card_of;
+using test::cards_of;
 
 std::vector<float> bid_obs(const GameState& state, const DealHistory& history, int dim = 108) {
   std::vector<float> out(dim, -1.0f);
@@ -33,7 +33,8 @@ float sum(const std::vector<float>& v, int from, int count) {
 }
 
 const CardSet kHands[4] = {cards_of("7s 8s 9s Js Qs Ks Ts As"), cards_of("7h 8h 9h Jh Qh Kh Th Ah"),
-                           cards_of("7d 8d 9d Jd Qd Kd Td Ad"), cards_of("7c 8c 9c Jc Qc Kc Tc Ac")};
+                           cards_of("7d 8d 9d Jd Qd Kd Td Ad"),
+                           cards_of("7c 8c 9c Jc Qc Kc Tc Ac")};
 
 TEST(BidObservation, HandAuctionAndPlace) {
   // Dealer 0; seat 1 bids 80 hearts (code 2), seat 2 coinches, seat 3 passes; seat 0 to speak.
@@ -97,7 +98,8 @@ TEST(BidObservation, AuctionWindow) {
     s.current_player = static_cast<uint8_t>(w.seat);
     DealHistory history;
     // Entry j is a bid in clubs whose level tells the entry apart (codes 4, 8, ..., wrapping).
-    for (int j = 0; j < w.entries; ++j) history.bids.push_back({0, static_cast<uint8_t>(4 + 4 * (j % 9))});
+    for (int j = 0; j < w.entries; ++j)
+      history.bids.push_back({0, static_cast<uint8_t>(4 + 4 * (j % 9))});
     const std::vector<float> obs = bid_obs(s, history);
     std::vector<float> expected(72, 0.0f);
     for (int j = 0; j < w.entries; ++j) {
@@ -113,7 +115,8 @@ TEST(BidObservation, AuctionWindow) {
 
 TEST(BidObservation, ScoreAwareVariants) {
   // Seat 1 holds K and Q of hearts and only the K of spades.
-  const CardSet hands[4] = {cards_of("7s"), cards_of("Kh Qh Ks 7d"), cards_of("8s"), cards_of("9s")};
+  const CardSet hands[4] = {cards_of("7s"), cards_of("Kh Qh Ks 7d"), cards_of("8s"),
+                            cards_of("9s")};
   const test::Position p = test::position(hands, 0, {});
   const std::vector<float> base = bid_obs(p.state, p.history);
   const std::vector<float> v110 = bid_obs(p.state, p.history, 110);
@@ -124,7 +127,8 @@ TEST(BidObservation, ScoreAwareVariants) {
   EXPECT_EQ(slice(v113, 108, 5), (std::vector<float>{0, 0, 0.5f, 1.0f, 0}));
   EXPECT_EQ(slice(v117, 108, 9), (std::vector<float>{0, 0, 0.5f, 1.0f, 0, 0, 1.0f, 0, 0}));
   float out[120];
-  for (int dim : {0, 107, 109, 111, 118, 411}) EXPECT_FALSE(nn_bid_observation(dim, p.state, p.history, out));
+  for (int dim : {0, 107, 109, 111, 118, 411})
+    EXPECT_FALSE(nn_bid_observation(dim, p.state, p.history, out));
   // A match score reaches the raw-score variant only; the derived features stay neutral.
   const MatchScore score{740.0f, 310.0f};
   ASSERT_TRUE(nn_bid_observation(110, p.state, p.history, out, score));
@@ -152,7 +156,8 @@ TEST(BidMask, LegalActionsOfEachPhase) {
   for (int i = 0; i < 3; ++i) p.step(kPass);
   bid_mask(p.state, mask);
   const CardSet legal = static_cast<CardSet>(legal_action_set(p.state));
-  for (int a = 0; a < kBidMaskSize; ++a) EXPECT_EQ(mask[a], a < 32 && contains(legal, a) ? 1.0f : 0.0f) << a;
+  for (int a = 0; a < kBidMaskSize; ++a)
+    EXPECT_EQ(mask[a], a < 32 && contains(legal, a) ? 1.0f : 0.0f) << a;
 }
 
 // Dealt hand of seat 0 (dealer 3, so seat 0 leads) and the slot order expected.
@@ -239,7 +244,8 @@ TEST(DmcObservation, IsThePlayObservationInSlotCoordinates) {
     for (const auto& b : card_blocks)
       for (int k = 0; k < 32 * b.blocks; ++k) {
         const int card = k % 32, block = k / 32;
-        ASSERT_EQ(dmc[b.dmc + 32 * block + card_place(card, slots.place)], play[b.play + k]) << seed;
+        ASSERT_EQ(dmc[b.dmc + 32 * block + card_place(card, slots.place)], play[b.play + k])
+            << seed;
       }
     for (int k = 0; k < 12; ++k)
       ASSERT_EQ(dmc[259 + 4 * (k / 4) + slots.place[k % 4]], play[263 + k]) << seed;

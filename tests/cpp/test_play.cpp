@@ -98,7 +98,8 @@ TEST(TrickWinner, TrumpsThenLedSuit) {
   };
   for (const Case& c : cases) {
     uint8_t cards[4];
-    for (int i = 0; i < 4; ++i) cards[i] = static_cast<uint8_t>(card_of(std::string(c.cards + 3 * i, 2)));
+    for (int i = 0; i < 4; ++i)
+      cards[i] = static_cast<uint8_t>(card_of(std::string(c.cards + 3 * i, 2)));
     EXPECT_EQ(trick_winner(cards, c.leader, c.trump), c.winner) << c.cards;
   }
 }

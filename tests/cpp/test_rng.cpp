@@ -54,7 +54,8 @@ TEST(NthSetBit, MatchesCountingFromTheBottom) {
     for (unsigned index = 0; index < static_cast<unsigned>(std::popcount(set)); ++index)
       ASSERT_EQ(nth_set_bit(set, index), counted_from_the_bottom(set, index)) << std::hex << set;
     for (unsigned index = 0; index < static_cast<unsigned>(std::popcount(cards)); ++index)
-      ASSERT_EQ(nth_set_bit(cards, index), counted_from_the_bottom(cards, index)) << std::hex << cards;
+      ASSERT_EQ(nth_set_bit(cards, index), counted_from_the_bottom(cards, index))
+          << std::hex << cards;
   }
 }
 

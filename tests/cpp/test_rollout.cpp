@@ -71,7 +71,8 @@ TEST(RandomPlayout, MatchesStepwisePlayOnUnsoundHands) {
     const char* name;
     int from, to;   // a card of seat `from` given to seat `to`
     bool keep;      // the card stays with `from` too
-  } damages[] = {{"short hand", 2, -1, false}, {"nine cards", 2, 0, false}, {"shared card", 3, 1, true}};
+  } damages[] = {
+      {"short hand", 2, -1, false}, {"nine cards", 2, 0, false}, {"shared card", 3, 1, true}};
   Rng rng = test::seeded_rng(22);
   for (const auto& damage : damages) {
     for (int n = 0; n < 100; ++n) {

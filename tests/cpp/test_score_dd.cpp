@@ -8,8 +8,8 @@
 #include "engine/scoring.h"
 #include "engine/setup.h"
 #include "play/heuristic_play.h"
-#include "search/play_inference.h"
 #include "search/dd/solver.h"
+#include "search/play_inference.h"
 #include "test_support.h"
 
 namespace mirtal {
@@ -24,16 +24,16 @@ DedeRecord seeing_record(const GameState& s) {
   record.beliefs = CardBeliefs{};
   record.beliefs->observer = s.current_player;
   for (int seat = 0; seat < kNumSeats; ++seat)
-    for (CardSet c = s.hands[seat]; c; c &= c - 1) record.beliefs->weights[seat][lowest_card(c)] = 1;
+    for (CardSet c = s.hands[seat]; c; c &= c - 1)
+      record.beliefs->weights[seat][lowest_card(c)] = 1;
   return record;
 }
 
 TEST(ScoreDd, ScoreDifferenceOfWorkedContracts) {
   // Trump spades; seat 0 holds the queen and king of spades (the belote) where the case says.
-  const CardSet hands[4] = {test::cards_of("Qs Ks 7h 8h 9h Jh Qh Kh"),
-                            test::cards_of("7s 8s 9s Js Ts As Th 7d"),
-                            test::cards_of("8d Jd Qd Kd Td Ad 7c 8c"),
-                            test::cards_of("9c Jc Qc Kc Tc Ac Ah 9d")};
+  const CardSet hands[4] = {
+      test::cards_of("Qs Ks 7h 8h 9h Jh Qh Kh"), test::cards_of("7s 8s 9s Js Ts As Th 7d"),
+      test::cards_of("8d Jd Qd Kd Td Ad 7c 8c"), test::cards_of("9c Jc Qc Kc Tc Ac Ah 9d")};
   const GameState base = deal_from_hands(hands, 3);
   struct Case {
     int value, team, coinche, ns_points;
@@ -123,8 +123,8 @@ TEST(ScoreDd, CountBudgetAndValuationByCardsLeft) {
       const auto r = score_dd_search(s, record, tables, budget, rng, {});
       ASSERT_TRUE(r);
       EXPECT_EQ(r->worlds, 7u);
-      EXPECT_EQ(r->valuation, 32 - played <= solve_from ? WorldValuation::kSolved
-                                                         : WorldValuation::kPlayedOut);
+      EXPECT_EQ(r->valuation,
+                32 - played <= solve_from ? WorldValuation::kSolved : WorldValuation::kPlayedOut);
       EXPECT_TRUE(contains(legal_plays(s), r->best_card));
     }
   }

@@ -89,8 +89,8 @@ TEST(DdSolver, MatchesBruteForceOnEndgames) {
     for (int i = 0; i < root.count; ++i)
       root_order += std::string(i ? " " : "") + notation(card_bit(root.entries[i].card));
     const DdPosition position = dd_position(s);
-    EXPECT_EQ(root_order,
-              picked_order(DdMovePicker(position, legal_plays(s), kNoCard, kNoKillers, DdOrder::kRoot)));
+    EXPECT_EQ(root_order, picked_order(DdMovePicker(position, legal_plays(s), kNoCard, kNoKillers,
+                                                    DdOrder::kRoot)));
     const bool ns = team_of(s.current_player) == 0;
     int best = -1;
     for (int i = 0; i < root.count; ++i) {

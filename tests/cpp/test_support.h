@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/interrupt.h"
 #include "engine/actions.h"
 #include "engine/bidding.h"
 #include "engine/cfn.h"
@@ -15,7 +16,6 @@
 #include "engine/rng.h"
 #include "engine/setup.h"
 #include "engine/state.h"
-#include "base/interrupt.h"
 
 namespace mirtal::test {
 
@@ -77,7 +77,8 @@ void play_random_deals(uint64_t seed, int deals, Choose choose) {
     while (state.phase == kPlaying) {
       const int card = choose(state, rng);
       if (::testing::Test::HasFailure()) return;
-      ASSERT_TRUE(card >= 0 && card < kNumCards && contains(legal_plays(state), card)) << to_cfn(state);
+      ASSERT_TRUE(card >= 0 && card < kNumCards && contains(legal_plays(state), card))
+          << to_cfn(state);
       play_card(state, card);
     }
   }

@@ -85,7 +85,8 @@ constexpr BidCase kViloCases[] = {
 };
 
 TEST(Vilo, WorkedHands) {
-  for (const BidCase& c : kViloCases) EXPECT_EQ(vilo_bid(cfn_position(c.position)), c.expected) << c.position;
+  for (const BidCase& c : kViloCases)
+    EXPECT_EQ(vilo_bid(cfn_position(c.position)), c.expected) << c.position;
 }
 
 using Bidder = int (*)(const GameState&);

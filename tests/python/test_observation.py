@@ -3,7 +3,6 @@ import numpy as np
 import pytest
 
 import _mirtal
-
 from _mirtal import Env
 from conftest import creeping, passing, seeded_env, walk
 

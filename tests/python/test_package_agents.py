@@ -3,10 +3,10 @@ and agents that follow the deal in an Env of their own."""
 import dataclasses
 import pathlib
 
-import _mirtal
 import pytest
-from _mirtal import Env
 
+import _mirtal
+from _mirtal import Env
 from mirtal import agents, deal
 
 

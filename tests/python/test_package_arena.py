@@ -8,8 +8,8 @@ import sys
 import time
 
 import pytest
-from _mirtal import Env
 
+from _mirtal import Env
 from mirtal import arena, deal
 from mirtal.cli import main
 

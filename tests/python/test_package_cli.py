@@ -7,8 +7,8 @@ import subprocess
 import sys
 
 import pytest
-from _mirtal import Env
 
+from _mirtal import Env
 from mirtal import analysis, arena, cards
 from mirtal.cli import main
 

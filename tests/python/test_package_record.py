@@ -5,8 +5,8 @@ import json
 import random
 
 import pytest
-from _mirtal import Env
 
+from _mirtal import Env
 from mirtal import agents, deal, match, record
 from mirtal.cli import main
 

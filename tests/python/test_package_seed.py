@@ -1,8 +1,8 @@
 """Reseeding an Env's generator, and deals that depend on their seed only."""
-import _mirtal
 import pytest
-from _mirtal import Env
 
+import _mirtal
+from _mirtal import Env
 from mirtal import agents, deal, seeding
 
 

@@ -7,8 +7,8 @@ import struct
 import subprocess
 
 import pytest
-from _mirtal import Env
 
+from _mirtal import Env
 from mirtal import agents, cards, deal, viewer
 
 FINISHED = deal.play(Env(), [agents.make_seat("heuristic")] * 4, 3).final_cfn

@@ -5,7 +5,6 @@ import pytest
 import _mirtal
 from _mirtal import Env
 from conftest import seeded_env
-
 from mirtal import agents, deal
 
 

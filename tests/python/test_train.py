@@ -14,8 +14,10 @@ from conftest import mostly_agents, seeded_env, seeded_hands
 torch = pytest.importorskip("torch")
 
 import mirtal.weights  # noqa: E402
-from mirtal import cli  # noqa: E402
-from mirtal import seeding  # noqa: E402
+from mirtal import (
+    cli,  # noqa: E402
+    seeding,  # noqa: E402
+)
 from mirtal.train import belief, bid, data, dmc, nets, suits  # noqa: E402
 
 

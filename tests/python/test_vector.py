@@ -4,10 +4,9 @@ import pytest
 
 pytest.importorskip("gymnasium")
 
-from gymnasium.wrappers.vector import RecordEpisodeStatistics  # noqa: E402
-
 import gymnasium  # noqa: E402
 from gymnasium.vector import AutoresetMode  # noqa: E402
+from gymnasium.wrappers.vector import RecordEpisodeStatistics  # noqa: E402
 
 from mirtal import VecEnv  # noqa: E402
 from mirtal.vector import CoincheVectorEnv  # noqa: E402

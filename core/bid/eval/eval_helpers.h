@@ -42,7 +42,9 @@ bool biddable_trump(CardSet hand, int suit);
 constexpr CardSet kAces = 0x80808080u;  // the ace of every suit
 
 constexpr int suit_count(CardSet hand, int suit) { return std::popcount(suit_byte(hand, suit)); }
-constexpr bool holds(CardSet hand, int suit, int rank) { return contains(hand, make_card(suit, rank)); }
+constexpr bool holds(CardSet hand, int suit, int rank) {
+  return contains(hand, make_card(suit, rank));
+}
 constexpr bool holds_jack_or_nine(CardSet hand, int suit) {
   return holds(hand, suit, kJack) || holds(hand, suit, kNine);
 }

@@ -16,11 +16,11 @@ struct ImprovedParams {
   uint16_t position_bonus;          // opening score bonus for the first speaker's team
   uint16_t fourth_seat_minimum;     // best score needed to open after three passes
   uint16_t support_jack_bonus;      // support: J of the partner's suit held
-  uint16_t support_nine_bonus;      // support: 9 of the partner's suit held with another card of it
-  uint16_t support_ace_bonus;       // support: per ace held in the other three suits
-  uint16_t support_length_bonus;    // support: three or more cards of the partner's suit
+  uint16_t support_nine_bonus;  // support: 9 of the partner's suit held with another card of it
+  uint16_t support_ace_bonus;  // support: per ace held in the other three suits
+  uint16_t support_length_bonus;  // support: three or more cards of the partner's suit
   int16_t support_void_adjustment;  // support: no card of the partner's suit
-  bool v2_support;                  // false: the v1 support rule
+  bool v2_support;  // false: the v1 support rule
 };
 
 // The one parameter set the system uses, for every caller of improved_v2_bid.

@@ -43,8 +43,9 @@ int support_early_eighty(const GameState& s, int t, uint64_t legal) {
   const int base = first_team(s, seat) ? 50 : 40;
   int16_t own[4];
   for (int j = 0; j < 4; ++j)
-    own[j] = static_cast<int16_t>(base + trick_points(hand, j) +
-                                  20 * (expected_tricks(hand, j) - std::min(side_aces(hand, j), 2)));
+    own[j] =
+        static_cast<int16_t>(base + trick_points(hand, j) +
+                             20 * (expected_tricks(hand, j) - std::min(side_aces(hand, j), 2)));
   const SuitChoice kept = first_highest(own, t);
   if (kept.score >= 90 && holds_jack_or_nine(hand, kept.suit))
     if (int a = if_legal(legal, bid_code(score_level(kept.score), kept.suit))) return a;

@@ -32,8 +32,8 @@ SuitChoice best_trick_suit(CardSet hand, int skipped, int16_t bonus) {
 
 int expected_tricks(CardSet hand, int trump) {
   const int count = suit_count(hand, trump);
-  return holds(hand, trump, kJack) + (holds(hand, trump, kNine) && count >= 2) + std::max(count - 2, 0) +
-         side_aces(hand, trump) + side_guarded_tens(hand, trump);
+  return holds(hand, trump, kJack) + (holds(hand, trump, kNine) && count >= 2) +
+         std::max(count - 2, 0) + side_aces(hand, trump) + side_guarded_tens(hand, trump);
 }
 
 int trick_points(CardSet hand, int trump) {
@@ -41,7 +41,8 @@ int trick_points(CardSet hand, int trump) {
 }
 
 int16_t suit_trick_score(CardSet hand, int trump, int16_t bonus) {
-  return static_cast<int16_t>(20 * expected_tricks(hand, trump) + trick_points(hand, trump) + bonus);
+  return static_cast<int16_t>(20 * expected_tricks(hand, trump) + trick_points(hand, trump) +
+                              bonus);
 }
 
 int score_level(int score) { return score >= 80 ? std::min(score, 120) / 10 : 0; }
@@ -75,14 +76,15 @@ int score_support(const GameState& s, uint64_t legal) {
   const CardSet hand = s.hands[seat];
   const int count = suit_count(hand, t);
   const int raise_points = 20 * holds(hand, t, kJack) + 10 * side_aces(hand, t) +
-                           10 * (holds(hand, t, kNine) && count >= 2) + 5 * side_guarded_tens(hand, t) -
-                           10 * (count == 0) + 10 * (count >= 3);
+                           10 * (holds(hand, t, kNine) && count >= 2) +
+                           5 * side_guarded_tens(hand, t) - 10 * (count == 0) + 10 * (count >= 3);
   const int16_t raise = static_cast<int16_t>(10 * v + raise_points);
   const int raise_level = score_level(raise);
   if (raise_level > v)
     if (int a = if_legal(legal, bid_code(raise_level, t))) return a;
 
-  const SuitChoice kept = best_trick_suit(hand, t, static_cast<int16_t>(first_team(s, seat) ? 10 : 0));
+  const SuitChoice kept =
+      best_trick_suit(hand, t, static_cast<int16_t>(first_team(s, seat) ? 10 : 0));
   if (!holds_jack_or_nine(hand, kept.suit) || kept.score < raise) return kPass;
   const int level = score_level(kept.score);
   return level > v ? if_legal(legal, bid_code(level, kept.suit)) : kPass;
@@ -93,7 +95,8 @@ int answer_bid(const GameState& s, uint64_t legal) {
   if (relation == 2) return score_support(s, legal);
   if (relation & 1) {
     const CardSet hand = s.hands[s.current_player];
-    if (coinche_pattern(hand, s.bid_suit, s.bid_value <= 10) && if_legal(legal, kCoinche)) return kCoinche;
+    if (coinche_pattern(hand, s.bid_suit, s.bid_value <= 10) && if_legal(legal, kCoinche))
+      return kCoinche;
   }
   return score_overcall(s, legal);
 }

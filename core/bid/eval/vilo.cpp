@@ -52,26 +52,29 @@ int opening(CardSet hand, int passes, uint64_t legal) {
   if (passes == 0)
     if (int a = first_legal(legal, 11, [&](int t) {
           const SuitProfile& p = q[t];
-          return (jack_nine(t) && p.holds_ace && p.trump_count >= 4 && void_side_suits(hand, t) == 0 &&
-                  losers(hand, t, p) <= 3 + p.holds_king_queen) ||
+          return (jack_nine(t) && p.holds_ace && p.trump_count >= 4 &&
+                  void_side_suits(hand, t) == 0 && losers(hand, t, p) <= 3 + p.holds_king_queen) ||
                  (p.holds_king_queen && ((p.holds_jack && p.trump_count >= 5) ||
                                          (p.holds_nine && !p.holds_jack && p.trump_count >= 6)));
         }))
       return a;
   if (int a = first_legal(legal, 10, [&](int t) {
-        return jack_nine(t) && (q[t].trump_count >= 4 || (q[t].trump_count == 3 && aces_out[t] >= 1));
+        return jack_nine(t) &&
+               (q[t].trump_count >= 4 || (q[t].trump_count == 3 && aces_out[t] >= 1));
       }))
     return a;
   if (int a = first_legal(legal, 9, [&](int t) {
         const SuitProfile& p = q[t];
         if (p.holds_jack) {
-          if (p.trump_count >= 4 || (aces_out[t] >= 1 && (p.trump_count >= 3 || p.holds_king_queen)))
+          if (p.trump_count >= 4 ||
+              (aces_out[t] >= 1 && (p.trump_count >= 3 || p.holds_king_queen)))
             return true;
           // The bare jack and nine are worth 90 only from the first and third seats.
-          return p.trump_count == 2 && p.holds_nine && aces_out[t] >= 1 && (passes == 0 || passes == 2);
+          return p.trump_count == 2 && p.holds_nine && aces_out[t] >= 1 &&
+                 (passes == 0 || passes == 2);
         }
         return p.holds_nine && ((p.trump_count >= 4 && aces_out[t] >= 1) || p.trump_count >= 5 ||
-                          (p.trump_count >= 4 && p.holds_king_queen));
+                                (p.trump_count >= 4 && p.holds_king_queen));
       }))
     return a;
 
@@ -99,7 +102,8 @@ int support_early_eighty(CardSet hand, int t, uint64_t legal) {
   const SuitProfile p = suit_profile(hand, t);
   if (p.holds_jack && p.holds_nine && p.trump_count >= 3 && side_aces(hand, t) >= 1)
     if (int a = if_legal(legal, bid_code(11, t))) return a;
-  if ((p.holds_jack && p.trump_count >= 3) || (p.holds_nine && (p.trump_count >= 4 || p.holds_jack)))
+  if ((p.holds_jack && p.trump_count >= 3) ||
+      (p.holds_nine && (p.trump_count >= 4 || p.holds_jack)))
     if (int a = if_legal(legal, bid_code(10, t))) return a;
   if ((p.holds_nine && p.trump_count >= 3) || (p.holds_jack && p.trump_count >= 2))
     return if_legal(legal, bid_code(9, t));
@@ -113,7 +117,8 @@ int support_early_eighty(CardSet hand, int t, uint64_t legal) {
     if (own < 0 || h.score > o.score) own = x, o = h;
   }
   if (own < 0) return 0;
-  return if_legal(legal, bid_code(o.holds_jack && o.holds_nine && o.trump_count >= 3 ? 10 : 9, own));
+  return if_legal(legal,
+                  bid_code(o.holds_jack && o.holds_nine && o.trump_count >= 3 ? 10 : 9, own));
 }
 
 int support(const GameState& s, CardSet hand, uint64_t legal) {
@@ -121,7 +126,8 @@ int support(const GameState& s, CardSet hand, uint64_t legal) {
   const SuitProfile p = suit_profile(hand, t);
   const int aces_out = side_aces(hand, t);
   const bool fits = p.holds_jack || (p.holds_nine && p.trump_count >= 2) || p.trump_count >= 3;
-  if (v == 8 && speaking_position(s.dealer, s.bid_player) <= 1) return support_early_eighty(hand, t, legal);
+  if (v == 8 && speaking_position(s.dealer, s.bid_player) <= 1)
+    return support_early_eighty(hand, t, legal);
   if (v == 8) return fits ? if_legal(legal, bid_code(std::min(9 + aces_out, 12), t)) : 0;
   if (v == 9) return fits ? if_legal(legal, bid_code(std::min(10 + aces_out, 12), t)) : 0;
   if (v == 10) {
@@ -150,7 +156,8 @@ int overcall(CardSet hand, int v, int u, uint64_t legal) {
     const SuitProfile p = suit_profile(hand, x);
     const bool by_jack =
         p.holds_jack && (p.trump_count >= 3 || (p.trump_count == 2 && side_aces(hand, x) >= 1));
-    const bool by_nine = p.holds_nine && (p.trump_count >= 4 || (p.trump_count == 3 && p.holds_king_queen));
+    const bool by_nine =
+        p.holds_nine && (p.trump_count >= 4 || (p.trump_count == 3 && p.holds_king_queen));
     return x != u && (by_jack || by_nine);
   });
 }
@@ -165,7 +172,8 @@ int vilo_bid(const GameState& s) {
   if (s.bid_value == 0) return opening(hand, s.pass_count, legal);
   if ((s.bid_player ^ seat) == 2) return support(s, hand, legal);
   if (((s.bid_player ^ seat) & 1) == 0) return kPass;
-  if (coinche_pattern(hand, s.bid_suit, s.bid_value <= 10) && if_legal(legal, kCoinche)) return kCoinche;
+  if (coinche_pattern(hand, s.bid_suit, s.bid_value <= 10) && if_legal(legal, kCoinche))
+    return kCoinche;
   return s.bid_value >= 13 ? kPass : overcall(hand, s.bid_value, s.bid_suit, legal);
 }
 

@@ -48,10 +48,10 @@ int trick_value(Endgame& e, const Trick& t, int alpha, int beta) {
   if (t.count == 4) return after_trick(e, t);
   const int seat = t.seat;
   const CardSet hand = e.hands[seat];
-  const CardSet legal =
-      t.count == 0 ? hand
-                   : legal_following(hand, e.trump, t.led, kCardsBeating[e.trump][t.top],
-                                     t.count >= 2 && t.winner == partner_of(seat));
+  const CardSet legal = t.count == 0
+                            ? hand
+                            : legal_following(hand, e.trump, t.led, kCardsBeating[e.trump][t.top],
+                                              t.count >= 2 && t.winner == partner_of(seat));
   const bool maximising = team_of(seat) == 0;
   int best = maximising ? kNoValueForNs : kNoValueForEw;
   for (CardSet cards = legal; cards; cards &= cards - 1) {

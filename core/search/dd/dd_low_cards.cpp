@@ -20,7 +20,8 @@ void DdLowCards::index(const DdPosition& root) {
     // Below the root a low card held by nobody there is gone, or absent, for good.
     unsigned always_gone = 0;
     for (int rank = 0; rank < lows; ++rank)
-      if (owner[rank] < 0 && contains(root.played, make_card(suit, rank))) always_gone |= 1u << rank;
+      if (owner[rank] < 0 && contains(root.played, make_card(suit, rank)))
+        always_gone |= 1u << rank;
     const unsigned low_bits = (1u << lows) - 1;
     for (unsigned gone = 0; gone < 8; ++gone) {
       const unsigned low = gone & low_bits;

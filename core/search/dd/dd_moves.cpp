@@ -67,10 +67,10 @@ CardSet reduce_equivalent_cards(const DdPosition& p, CardSet legal) {
     if (card_count(mine & (suit == trump ? kSharedTrumpRanks : kSharedPlainRanks)) < 2) continue;
     const unsigned theirs = suit_byte(others, suit);
     const unsigned redundant =
-        suit == trump ? kTrumpRanksOfStrengths[redundant_in_suit(kByTrumpStrength[mine],
-                                                      kByTrumpStrength[theirs],
-                                                      kTrumpPointsByStrength.data())]
-                      : redundant_in_suit(mine, theirs, kPlainPoints);
+        suit == trump
+            ? kTrumpRanksOfStrengths[redundant_in_suit(
+                  kByTrumpStrength[mine], kByTrumpStrength[theirs], kTrumpPointsByStrength.data())]
+            : redundant_in_suit(mine, theirs, kPlainPoints);
     reduced &= ~(CardSet{redundant} << suit_shift(suit));
   }
   return reduced;

@@ -36,8 +36,8 @@ class DdMovePicker {
   DdMovePicker(const DdPosition& position, CardSet moves, int table_card, uint16_t killers,
                DdOrder order = DdOrder::kSearch);
   // The picker reads the position when it scores, after construction.
-  DdMovePicker(const DdPosition&& position, CardSet, int, uint16_t, DdOrder = DdOrder::kSearch) =
-      delete;
+  DdMovePicker(const DdPosition&& position, CardSet, int, uint16_t,
+               DdOrder = DdOrder::kSearch) = delete;
   // The next card, kNoCard when all are out.
   int next();
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/interrupt.h"
 #include "engine/state.h"
 #include "search/dd/dd_low_cards.h"
-#include "base/interrupt.h"
 
 namespace mirtal {
 

@@ -46,7 +46,8 @@ class ChildEntries {
       const bool ns_wins = team_of(winner) == 0;
       keys_[count_] =
           table_key(t, p.played | card_bit(card), winner, p.tricks[0] + ns_wins, completed);
-      ns_points_[count_] = p.points[0] + (ns_wins ? p.trick_points + card_points(card, p.trump) : 0);
+      ns_points_[count_] =
+          p.points[0] + (ns_wins ? p.trick_points + card_points(card, p.trump) : 0);
       t.prefetch(keys_[count_]);
       ++count_;
     }
@@ -194,8 +195,7 @@ bool ns_can_win_a_trick(const DdPosition& s, DdTables& t) {
       break;
     }
   }
-  if (slot.entry)
-    *slot.entry = dd_entry::make(slot.tag, 8 - s.completed(), wins, wins, 0);
+  if (slot.entry) *slot.entry = dd_entry::make(slot.tag, 8 - s.completed(), wins, wins, 0);
   return wins;
 }
 
@@ -295,7 +295,8 @@ GameState dd_fresh_deal(const GameState& state, int trump) {
 
 bool dd_ns_can_win_a_trick(const GameState& state, DdTables& tables) {
   tables.clear();
-  return state.phase == kDone ? state.tricks_won[0] != 0 : ns_can_win_a_trick(dd_position(state), tables);
+  return state.phase == kDone ? state.tricks_won[0] != 0
+                              : ns_can_win_a_trick(dd_position(state), tables);
 }
 
 std::array<std::array<int, 2>, 4> dd_solve_all_suits(const GameState& state, DdTables& tables) {
