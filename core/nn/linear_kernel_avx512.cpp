@@ -3,8 +3,8 @@
 #define MIRTAL_KERNEL_WIDTH kernel_avx512
 #include "nn/linear_kernel_body.h"
 
-#if !defined(__AVX512F__) || defined(__FMA__)
-#error "this file is compiled for AVX-512F without FMA"
+#if !defined(__AVX512F__) || (defined(__FMA__) && !defined(__clang__))
+#error "this file is compiled for AVX-512F without FMA (Clang's AVX-512F implies FMA)"
 #endif
 
 namespace mirtal {
