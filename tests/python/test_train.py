@@ -225,13 +225,39 @@ def test_bid_data_follows_a_bid_network_as_behaviour_with_its_auction():
     assert len(arrays["obs"]) == auctions
 
 
+def test_belief_data_are_bid_by_the_bidder_the_run_names(tmp_path):
+    # The belief input reads the auction, so the bidder shows in the first card's input: on this
+    # deal the shipped bid network and improved call differently.
+    from mirtal import weights
+
+    assert cli.main(["train", "belief", "--out", str(tmp_path), "--seed", "3", "--bidder",
+                     "bid_nn", "--deals", "1", "--steps", "1", "--player-ms", "1", "--quiet",
+                     "--check", "5", "--threads", "1"]) == 0
+    first = data.load(tmp_path / "data")["obs"][0]
+    path, hidden = weights.shipped("bid_nn")
+    inputs = {}
+    for bidder in ("bid_nn", "improved"):
+        env = _mirtal.Env()
+        env.load_bid_model(path, hidden)
+        seeding.reseed(env, seeding.derive(3, "belief", 0, 0))
+        env.reset()
+        while env.phase() == 0:
+            env.step(env.action_bid_nn()["best_action"] if bidder == "bid_nn"
+                     else env.bid_improved())
+        sample = _mirtal._belief_sample(env, env.current_player(), 330)
+        inputs[bidder] = np.asarray(sample[0], np.float16)
+    assert np.array_equal(first, inputs["bid_nn"])
+    assert not np.array_equal(first, inputs["improved"])
+
+
 def test_a_card_player_run_with_nothing_to_train_is_refused(tmp_path, capsys):
     assert cli.main(["train", "dmc", "--rollout-deals", "0", "--out", str(tmp_path)]) == 2
     assert "nothing to train" in capsys.readouterr().err
 
 
-def test_an_unknown_behaviour_bidder_is_refused_before_any_data(tmp_path, capsys):
-    assert cli.main(["train", "bid", "--behaviour", "foo", "--out", str(tmp_path)]) == 2
+@pytest.mark.parametrize("network, option", [("bid", "--behaviour"), ("belief", "--bidder")])
+def test_an_unknown_bidder_is_refused_before_any_data(tmp_path, capsys, network, option):
+    assert cli.main(["train", network, option, "foo", "--out", str(tmp_path)]) == 2
     assert "bidder 'foo' is unknown" in capsys.readouterr().err
     assert not (tmp_path / "data").exists()
 

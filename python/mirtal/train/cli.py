@@ -95,6 +95,11 @@ def add_commands(commands) -> None:
             sub.add_argument("--belief-net", default="",
                              help="a belief network for that dede (its data then comes from "
                              "dede_nn)")
+            sub.add_argument("--bidder", default="improved",
+                             help="the bidder of the deals' auctions: a rule-based bidder, or "
+                             "bid_nn[:FILE[:HIDDEN]] (bid_nn alone: the shipped network); the "
+                             "network reads the auction, so train it on the auctions it will "
+                             "see")
 
 
 def _torch_modules():
@@ -136,8 +141,8 @@ def _start(options, model) -> None:
 
 
 def _behaviour(choice: str) -> str:
-    """A bidder name as the bid data take it: a rule-based bidder, or bid_nn:FILE[:HIDDEN] (the
-    shipped network for bid_nn alone)."""
+    """A bidder name as the bid and belief data take it: a rule-based bidder, or
+    bid_nn:FILE[:HIDDEN] (the shipped network for bid_nn alone)."""
     from .. import agents
 
     try:
@@ -206,7 +211,8 @@ def run(options: argparse.Namespace, argv: list[str]) -> None:
         module, scale, keys = bid, bid.SCALE, ["held_out_regret"]
     else:
         recipe = data.BeliefData(options.seed, obs_size=options.obs_size,
-                               player_ms=options.player_ms, belief_net=options.belief_net)
+                                 player_ms=options.player_ms, bidder=_behaviour(options.bidder),
+                                 belief_net=options.belief_net)
         model = belief.make_model(options.obs_size)
         _start(options, model)
         curve = belief.train(model, _data(options, data, recipe, options.deals, out), schedule, out,

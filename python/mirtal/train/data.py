@@ -36,9 +36,7 @@ class BidData:
 
     def shard(self, index: int) -> dict[str, np.ndarray]:
         env = _mirtal.Env()
-        name, _, weights = self.behaviour.partition(":")
-        if name == "bid_nn":
-            _load(env.load_bid_model, weights)
+        bid = _bidder(env, self.behaviour)
         player, _, player_weights = self.rollout_player.partition(":")
         if player == "dmc":  # the roll-outs play the Env's card network
             _load(env.load_dmc_model, player_weights)
@@ -53,9 +51,18 @@ class BidData:
                 obs.append(_mirtal._bid_observation(env, self.obs_size))
                 values.append(row)
                 masks.append(mask)
-                env.step(env.action_bid_nn()["best_action"] if name == "bid_nn"
-                         else getattr(env, "bid_" + name)())
+                env.step(bid())
         return {"obs": np.stack(obs), "values": np.stack(values), "mask": np.stack(masks)}
+
+
+def _bidder(env: _mirtal.Env, bidder: str) -> Callable[[], int]:
+    """The call of `bidder` (a rule-based bidder, or "bid_nn:FILE[:HIDDEN]") on `env`, its
+    network loaded there."""
+    name, _, weights = bidder.partition(":")
+    if name != "bid_nn":
+        return getattr(env, "bid_" + name)
+    _load(env.load_bid_model, weights)
+    return lambda: env.action_bid_nn()["best_action"]
 
 
 def _load(loader: Callable[..., None], weights: str) -> None:
@@ -115,13 +122,14 @@ class BeliefData:
     deals_per_shard: int = 50
     obs_size: int = 330
     player_ms: int = 3  # the budget of the dede that plays the deals
-    bidder: str = "improved"
+    bidder: str = "improved"  # or "bid_nn:FILE" (the auctions of the bid network)
     belief_net: str = ""  # a belief network for the playing dede (dede_nn)
 
     def shard(self, index: int) -> dict[str, np.ndarray]:
         env = _mirtal.Env()
         if self.belief_net:
             env.load_belief_net(self.belief_net)
+        bid = _bidder(env, self.bidder)
         obs, holders, allowed = [], [], []
         for number in range(self.deals_per_shard):
             deal_seed = seeding.derive(self.seed, "belief", index, number)
@@ -129,7 +137,7 @@ class BeliefData:
             env.reset()
             env.dede_init()
             while env.phase() == 0:
-                env.dede_step(getattr(env, "bid_" + self.bidder)())
+                env.dede_step(bid())
             ply = 0
             while not env.is_terminal():
                 seat = env.current_player()
