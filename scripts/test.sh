@@ -163,8 +163,8 @@ python_tests_sanitized() {
   # The interpreter itself is not instrumented: leaks of its own are not ours to report.
   # The mirtal package comes from the source tree, beside the instrumented extension. Ray's own
   # worker processes would inherit the preloaded sanitizers and fail inside Ray before they
-  # register, leaving its tests waiting: those run in the plain environments only. So does the
-  # MaskablePPO example, seconds of PyTorch training that reaches no extension code the other
+  # register, leaving its tests waiting (marked "ray", or in test_distributed.py): those run in
+  # the plain environments only. So does the MaskablePPO example, seconds of PyTorch training that reaches no extension code the other
   # tests do not.
   (export PYTHONPATH="$PWD/build/sanitize-python/python:$PWD/python" \
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
@@ -173,7 +173,7 @@ python_tests_sanitized() {
     "$python" -c 'import _mirtal, mirtal, os
 ours = os.environ["PYTHONPATH"].split(":")
 assert _mirtal.__file__.startswith(ours[0]) and mirtal.__file__.startswith(ours[1])' &&
-    "$python" -m pytest -q -p no:cacheprovider --ignore=test_distributed.py \
+    "$python" -m pytest -q -p no:cacheprovider --ignore=test_distributed.py -m "not ray" \
       --deselect test_package_readme.py::test_maskable_ppo_example_trains_and_predicts_a_legal_action)
 }
 

@@ -143,6 +143,7 @@ def test_rollouts_with_a_fair_card_player_play_out_what_it_would_play():
             _mirtal._rollout_values(env, player=bad)
 
 
+@pytest.mark.ray
 def test_shards_made_on_ray_are_those_made_here(local_ray, tmp_path):
     recipe = data.BidData(seed=3, deals_per_shard=3)
     data.generate(recipe, tmp_path / "here", 5)
