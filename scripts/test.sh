@@ -164,8 +164,8 @@ python_tests_sanitized() {
   # The mirtal package comes from the source tree, beside the instrumented extension. Ray's own
   # worker processes would inherit the preloaded sanitizers and fail inside Ray before they
   # register, leaving its tests waiting (marked "ray", or in test_distributed.py): those run in
-  # the plain environments only. So does the MaskablePPO example, seconds of PyTorch training that reaches no extension code the other
-  # tests do not.
+  # the plain environments only. So does the MaskablePPO example, seconds of PyTorch training
+  # that reaches no extension code the other tests do not.
   (export PYTHONPATH="$PWD/build/sanitize-python/python:$PWD/python" \
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1 \
     LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" &&
