@@ -13,27 +13,27 @@ namespace mirtal::py {
 
 namespace {
 
-struct ArraySpec {
+struct ArrayLayout {
   int type;
   npy_intp columns;  // 0: one value a row, a 1-d array
   npy_intp item_size;
 };
 
-constexpr ArraySpec kSpecs[kNumBatchArrays] = {{NPY_FLOAT32, kPlayObservationSize, 4},
-                                               {NPY_INT8, kNumActions, 1},
-                                               {NPY_FLOAT32, 0, 4},
-                                               {NPY_BOOL, 0, 1},
-                                               {NPY_INT8, 0, 1},
-                                               {NPY_FLOAT32, 2, 4},
-                                               {NPY_UINT64, 0, 8}};
+constexpr ArrayLayout kLayouts[kNumBatchArrays] = {{NPY_FLOAT32, kPlayObservationSize, 4},
+                                                   {NPY_INT8, kNumActions, 1},
+                                                   {NPY_FLOAT32, 0, 4},
+                                                   {NPY_BOOL, 0, 1},
+                                                   {NPY_INT8, 0, 1},
+                                                   {NPY_FLOAT32, 2, 4},
+                                                   {NPY_UINT64, 0, 8}};
 
 constexpr const char* kStorageName = "mirtal._vec rows";
 constexpr size_t kAlignment = 64;
 
 size_t rounded_up(size_t bytes) { return (bytes + kAlignment - 1) / kAlignment * kAlignment; }
 
-size_t row_bytes(const ArraySpec& spec) {
-  return static_cast<size_t>(spec.item_size * (spec.columns ? spec.columns : 1));
+size_t row_bytes(const ArrayLayout& layout) {
+  return static_cast<size_t>(layout.item_size * (layout.columns ? layout.columns : 1));
 }
 
 void free_storage(PyObject* capsule) { std::free(PyCapsule_GetPointer(capsule, kStorageName)); }
@@ -46,9 +46,9 @@ char* data_of(const BatchArrays& arrays, BatchArray which) {
 }
 
 PyObject* new_view(const BatchArrays& arrays, BatchArray which, Py_ssize_t num_envs) {
-  const ArraySpec& spec = kSpecs[which];
-  npy_intp dims[2] = {num_envs, spec.columns};
-  PyObject* view = PyArray_New(&PyArray_Type, spec.columns ? 2 : 1, dims, spec.type, nullptr,
+  const ArrayLayout& layout = kLayouts[which];
+  npy_intp dims[2] = {num_envs, layout.columns};
+  PyObject* view = PyArray_New(&PyArray_Type, layout.columns ? 2 : 1, dims, layout.type, nullptr,
                                data_of(arrays, which), 0, NPY_ARRAY_CARRAY, nullptr);
   if (!view) return nullptr;
   // Steals the reference, also when it fails.
@@ -62,15 +62,15 @@ PyObject* new_view(const BatchArrays& arrays, BatchArray which, Py_ssize_t num_e
 
 bool still_the_rows(const BatchArrays& arrays, BatchArray which, Py_ssize_t num_envs) {
   auto* view = reinterpret_cast<PyArrayObject*>(arrays.views[which]);
-  const ArraySpec& spec = kSpecs[which];
-  const int ndim = spec.columns ? 2 : 1;
+  const ArrayLayout& layout = kLayouts[which];
+  const int ndim = layout.columns ? 2 : 1;
   if (PyArray_DATA(view) != data_of(arrays, which) || PyArray_BASE(view) != arrays.storage ||
-      PyArray_TYPE(view) != spec.type || !PyArray_ISNOTSWAPPED(view) ||
+      PyArray_TYPE(view) != layout.type || !PyArray_ISNOTSWAPPED(view) ||
       PyArray_NDIM(view) != ndim || PyArray_DIM(view, 0) != num_envs ||
-      PyArray_STRIDE(view, 0) != static_cast<npy_intp>(row_bytes(spec)))
+      PyArray_STRIDE(view, 0) != static_cast<npy_intp>(row_bytes(layout)))
     return false;
   return ndim == 1 ||
-         (PyArray_DIM(view, 1) == spec.columns && PyArray_STRIDE(view, 1) == spec.item_size);
+         (PyArray_DIM(view, 1) == layout.columns && PyArray_STRIDE(view, 1) == layout.item_size);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ bool make_batch_arrays(BatchArrays& arrays, Py_ssize_t num_envs) {
   size_t offsets[kNumBatchArrays + 1], total = 0;
   for (int k = 0; k < kNumBatchArrays; ++k) {
     offsets[k] = total;
-    total += rounded_up(n * row_bytes(kSpecs[k]));
+    total += rounded_up(n * row_bytes(kLayouts[k]));
   }
   offsets[kNumBatchArrays] = total;
   total += n * sizeof(int64_t) + n * sizeof(bool);
