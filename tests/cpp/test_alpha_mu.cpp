@@ -65,9 +65,6 @@ TEST(AlphaMu, OneNextCardForWorldsThatLookAlikeIsWorthAtMostTheSolvesAverage) {
   EXPECT_TRUE(lost_somewhere);
 }
 
-// A clock that moves on by a millisecond at every reading.
-uint64_t hurried_clock(void* context) { return (*static_cast<uint64_t*>(context) += 1000000); }
-
 TEST(AlphaMu, AJointSearchTooSlowForHalfTheTimeLeavesTheOtherHalfToThePlainOne) {
   Rng deals = seeded_rng(35);
   const GameState s = open_position(deals, 4);
@@ -77,7 +74,7 @@ TEST(AlphaMu, AJointSearchTooSlowForHalfTheTimeLeavesTheOtherHalfToThePlainOne) 
   uint64_t now = 0;
   AlphaMuParams params;
   params.base.time_ms = 64 / card_count(s.hands[s.current_player]);  // 8 ms for the hand
-  params.base.clock = SearchClock{hurried_clock, &now};
+  params.base.clock = SearchClock{test::hurried_clock, &now};
   params.joint_from_cards = 32;
   Rng rng = seeded_rng(36);
   const auto r = alpha_mu_search(s, record, tables, params, rng, {});

@@ -130,9 +130,6 @@ TEST(ScoreDd, CountBudgetAndValuationByCardsLeft) {
   }
 }
 
-// A clock that moves on by a millisecond at every reading.
-uint64_t hurried_clock(void* context) { return (*static_cast<uint64_t*>(context) += 1000000); }
-
 TEST(ScoreDd, DeadlineStopsAWorldsSolveAndAPlayOutStandsIn) {
   // From the opening lead a solve polls its check many times: the second poll finds the
   // deadline of 2 ms passed, the world is dropped and played out instead.
@@ -145,7 +142,7 @@ TEST(ScoreDd, DeadlineStopsAWorldsSolveAndAPlayOutStandsIn) {
   ScoreDdParams budget;
   budget.time_ms = 2 * 8 / card_count(s.hands[s.current_player]);
   budget.solve_from_cards = 32;
-  budget.clock = SearchClock{hurried_clock, &now};
+  budget.clock = SearchClock{test::hurried_clock, &now};
   Rng rng = seeded_rng(26);
   const auto r = score_dd_search(s, record, tables, budget, rng, {});
   ASSERT_TRUE(r);

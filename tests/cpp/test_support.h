@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ inline GameState random_position(Rng& rng, int cards) {
       play_card(state, random_member(rng, legal_plays(state)));
     return state;
   }
+}
+
+// A search clock (nanoseconds) that moves on by a millisecond at every reading of `*context`.
+inline uint64_t hurried_clock(void* context) {
+  return (*static_cast<uint64_t*>(context) += 1000000);
 }
 
 // A random_position whose seat to move has more than one legal card.
